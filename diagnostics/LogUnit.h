@@ -1,0 +1,84 @@
+#pragma once
+// The process-wide debug log: time-stamped lines from every thread, one
+// size-limited text file with three rollover policies.
+
+#include <cstdint>
+#include <cstdio>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+/// Rollover policy of the debug log.
+enum class TLogType : uint8_t {
+    logUnlimited = 0, ///< no size limit
+    logOverwrite = 1, ///< at the limit, wrap to the start of the same file
+    logCreateNew = 2, ///< time-stamped names; at the limit, continue in a new file
+};
+
+/// Default size limit of the two limited policies (20 MiB).
+inline constexpr uint32_t DefaultLogSizeLimit = 20971520;
+
+/// Sets the module-wide rollover policy and size limit; takes effect at the
+/// next SetFileName.
+void SetLogParams(TLogType type, uint32_t sizeLimit);
+
+/// The module-wide settings as they stand (for tests and diagnostics).
+TLogType CurrentLogType();
+uint32_t CurrentLogSizeLimit();
+bool LogSettingsChanged();
+
+/// Text form of a log type as the opening line prints it.
+std::string LogTypeText(TLogType type);
+
+class TLogger {
+public:
+    TLogger();
+    virtual ~TLogger();
+    TLogger(const TLogger&) = delete;
+    TLogger& operator=(const TLogger&) = delete;
+
+    /// Opens, reopens or closes (empty name) the log file.
+    void SetFileName(const std::string& name);
+    /// Writes one information line; does nothing while the log is closed.
+    void Log(std::string_view text);
+    /// Writes one error line, "ERROR: " + text.
+    void LogError(std::string_view text);
+
+    /// Path of the file actually open (empty when closed).
+    std::string FileName() const;
+    /// Name last given to SetFileName (empty when closed).
+    std::string BaseName() const;
+    /// Reason why the last open failed, else empty.
+    std::string ErrorText() const;
+    bool IsOpen() const;
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const;
+    };
+    bool Open();
+    void Close();
+    std::string BuildFileName() const;
+    std::string FormatLine(std::string_view text, bool withCrLf);
+    void RawWrite(const std::string& bytes);
+    void SizeCheck();
+    void WriteLineNoCheck(std::string_view text);
+
+    bool lineComplete_ = false;
+    bool sizeCheckRunning_ = false;
+    std::FILE* file_ = nullptr;
+    std::string baseName_;
+    std::string fileName_;
+    uint64_t lastThread_ = 0;
+    int64_t lastTimeMs_ = -1; // time of day in ms printed in the previous line
+    bool firstLineWritten_ = false;
+    mutable std::recursive_mutex lock_;
+    std::string errorText_;
+    // The program only ever looks at file_ under the lock, except for the
+    // cheap "is it open" test before taking it.
+    std::atomic<bool> open_{false};
+};
+
+/// The program-wide debug log.
+extern TLogger Logger;

@@ -1,0 +1,30 @@
+#pragma once
+// Helpers shared by the tests.
+
+#include <filesystem>
+#include <string>
+
+namespace zvtest {
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Whole file as bytes (empty when missing).
+std::string ReadFile(const std::string& path);
+/// Writes bytes to a file, replacing it.
+void WriteFile(const std::string& path, const std::string& bytes);
+/// Folder of the build (holds bin/ and lib/).
+std::string BuildDir();
+
+} // namespace zvtest
