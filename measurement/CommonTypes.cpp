@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -210,4 +211,25 @@ std::string IntToStr(int64_t value)
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, end);
+}
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string ExecutableDirectory()
+{
+    return std::filesystem::path(ExecutablePath()).parent_path().string();
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + ext;
+    return path.substr(0, dot) + ext;
 }

@@ -71,3 +71,10 @@ bool TryStrToInt(std::string_view text, int32_t& value);
 
 /// Decimal text of an integer.
 std::string IntToStr(int64_t value);
+
+/// Full path of the running program (from /proc/self/exe).
+std::string ExecutablePath();
+/// Folder of the running program, without a trailing slash.
+std::string ExecutableDirectory();
+/// path with its extension (from the last dot of the file name) replaced by ext (".ini").
+std::string ChangeFileExt(const std::string& path, const std::string& ext);

@@ -1,0 +1,3 @@
+#include "shell/ProgramValues.h"
+
+TProgramValues ProgramValues;
