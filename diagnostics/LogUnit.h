@@ -3,7 +3,6 @@
 // size-limited text file with three rollover policies.
 
 #include <cstdint>
-#include <cstdio>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -54,29 +53,25 @@ public:
     bool IsOpen() const;
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const;
-    };
     bool Open();
     void Close();
     std::string BuildFileName() const;
     std::string FormatLine(std::string_view text, bool withCrLf);
     void RawWrite(const std::string& bytes);
     void SizeCheck();
-    void WriteLineNoCheck(std::string_view text);
+    void WriteLine(std::string_view prefix, std::string_view text);
 
     bool lineComplete_ = false;
     bool sizeCheckRunning_ = false;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1; // the open log file, -1 while closed
     std::string baseName_;
     std::string fileName_;
-    uint64_t lastThread_ = 0;
+    uint32_t lastThread_ = 0;
     int64_t lastTimeMs_ = -1; // time of day in ms printed in the previous line
     bool firstLineWritten_ = false;
     mutable std::recursive_mutex lock_;
     std::string errorText_;
-    // The program only ever looks at file_ under the lock, except for the
-    // cheap "is it open" test before taking it.
+    // Mirrors fd_ >= 0 for the cheap "is it open" test made before locking.
     std::atomic<bool> open_{false};
 };
 
