@@ -1,0 +1,130 @@
+#include "device/QZ_Connection.h"
+
+#include <exception>
+
+#include "diagnostics/LogUnit.h"
+
+void TQZ_Connection::SetRunning(bool on)
+{
+    Running = on;
+    host_.StartAcquisition(on);
+}
+
+void TQZ_Connection::OpenDevice()
+{
+    // A failed network device may come back; the user decides how often to
+    // try. Every other failure forgets the connection.
+    bool failed = false;
+    while (!TryOpen()) {
+        failed = true;
+        if (OpenString.rfind("IP", 0) == 0 && host_.YesNoBox("Connect server again?"))
+            continue;
+        OpenString.clear();
+        break;
+    }
+    if (failed)
+        host_.SetModeBoxEnabled(true);
+}
+
+bool TQZ_Connection::TryOpen()
+{
+    if (host_.StartingUp())
+        return true;
+    SetRunning(false);
+    host_.ClearReCenterPending();
+    OverflowCount = 0;
+
+    std::string error;
+    const int result = api_.OpenPort(OpenString, error);
+    if (result == 1) {
+        SetRunning(true);
+        host_.RestartGraph();
+        // A TCP server passes reports on but cannot change the counter's mode.
+        if (OpenString.rfind("TCP:", 0) == 0)
+            host_.SetModeBoxEnabled(false);
+        return true;
+    }
+    SetRunning(false);
+    Logger.LogError("Form.OpenDevice: " + OpenString + " failed: " + error);
+    host_.ErrorBox(error);
+    host_.AddError(error);
+    return false;
+}
+
+void TQZ_Connection::ReopenDevice()
+{
+    SetRunning(false);
+    api_.ClosePort();
+    if (OpenString.empty())
+        host_.MessageBox("No connection selected");
+    else
+        OpenDevice();
+}
+
+void TQZ_Connection::ClosePort()
+{
+    api_.ClosePort();
+}
+
+void TQZ_Connection::RpcServerError(const std::string& text)
+{
+    const std::string m = "Local RPC Server Error: " + text;
+    Logger.LogError(m);
+    host_.ErrorBox(m);
+    host_.AddError(m);
+}
+
+bool TQZ_Connection::StartRpcServer(uint16_t port)
+{
+    LocalRpcPort = port;
+    std::string error;
+    try {
+        LocalRpcServerRunning = api_.StartRpcServer(LocalRpcPort, error) != 0;
+        if (!LocalRpcServerRunning)
+            RpcServerError(error);
+        else
+            host_.SetLocalServerPorts(LocalRpcPort, LocalTcpPort);
+    } catch (const std::exception& e) {
+        RpcServerError(e.what());
+        LocalRpcServerRunning = false;
+    }
+    return LocalRpcServerRunning;
+}
+
+bool TQZ_Connection::StopRpcServer()
+{
+    try {
+        LocalRpcServerRunning = api_.StopRpcServer() != 0;
+    } catch (const std::exception& e) {
+        RpcServerError(e.what());
+        LocalRpcServerRunning = false;
+    }
+    return LocalRpcServerRunning;
+}
+
+bool TQZ_Connection::StartTcpServer(uint16_t port)
+{
+    LocalTcpPort = port;
+    try {
+        LocalTcpServerRunning = api_.StartTcpServer(LocalTcpPort) != 0;
+        if (!LocalTcpServerRunning)
+            host_.AddError("Local TPC Server Error: " + api_.TcpServerError());
+        else
+            host_.SetLocalServerPorts(LocalRpcPort, LocalTcpPort);
+    } catch (const std::exception& e) {
+        host_.AddError(std::string("Local TCP Server Error: ") + e.what());
+        LocalTcpServerRunning = false;
+    }
+    return LocalTcpServerRunning;
+}
+
+bool TQZ_Connection::StopTcpServer()
+{
+    try {
+        LocalTcpServerRunning = api_.StopTcpServer() != 0;
+    } catch (const std::exception& e) {
+        host_.AddError(std::string("Local Server Error: ") + e.what());
+        LocalTcpServerRunning = false;
+    }
+    return LocalTcpServerRunning;
+}
