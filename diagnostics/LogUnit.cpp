@@ -218,7 +218,7 @@ bool TLogger::Open()
 void TLogger::Close()
 {
     if (fd_ < 0) {
-        open_ = false;
+        open_ = rollingOver_;
         return;
     }
     const std::string closed = "Log file closed, " + DateTimeText();
@@ -240,7 +240,9 @@ void TLogger::Close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    open_ = false;
+    // During a rollover the log stays "open" for other threads: they wait for
+    // the lock and write into the next file instead of dropping their line.
+    open_ = rollingOver_;
     fileName_.clear();
 }
 
@@ -334,11 +336,14 @@ void TLogger::SizeCheck()
         RawWrite(FormatLine("Log file overwritten: " + fileName_ + ", " + DateTimeText(), true));
     } else {
         const std::string saved = baseName_;
+        rollingOver_ = true;
         // The current file still exists, so within the same second the next
         // name is numbered past it, just as the open below will number it.
         RawWrite(FormatLine("Continue in next Log file: " + BuildFileName(), true));
         SetFileName("");
         SetFileName(saved);
+        rollingOver_ = false;
+        open_ = fd_ >= 0;
     }
 }
 

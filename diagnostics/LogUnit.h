@@ -63,6 +63,7 @@ private:
 
     bool lineComplete_ = false;
     bool sizeCheckRunning_ = false;
+    bool rollingOver_ = false;
     int fd_ = -1; // the open log file, -1 while closed
     std::string baseName_;
     std::string fileName_;
