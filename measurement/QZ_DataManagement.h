@@ -1,0 +1,96 @@
+#pragma once
+// Abstract base of the measurement data object: header of the last report,
+// number format, channel count, frequency suppression flag, error and channel
+// count events, and the cutting of reports into per-channel values. What a
+// value means and what is stored per channel is left to the derived class.
+
+#include "acquisition/QZ_Header.h"
+#include "measurement/CommonTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TQZ_DataManagement {
+public:
+    /// Width of one measurement record: a separator and a 26-character value.
+    static constexpr int ValueRecordWidth = 27;
+    /// Width of one raw-data record: two separators and a 14-character item.
+    static constexpr int RawRecordWidth = 16;
+
+    TQZ_DataManagement();
+    virtual ~TQZ_DataManagement();
+    TQZ_DataManagement(const TQZ_DataManagement&) = delete;
+    TQZ_DataManagement& operator=(const TQZ_DataManagement&) = delete;
+
+    /// Cuts a measurement report (header below $6000, whole text as received)
+    /// into values and stores them. True when every record was added and
+    /// EndReport accepted the report. A header that is not hex throws
+    /// EConvertError; every other fault goes to OnError and gives false.
+    bool ExtractData(std::string_view aReport);
+    /// The same for raw-data reports (header $6000..$6FFF).
+    bool ExtractRawData(std::string_view aReport);
+
+    /// Error line "DataManagement: " + message on the debug log, then OnError.
+    void ReportError(const std::string& aMessage);
+    /// Debug log line with the new count, then OnChannelCount.
+    void ChannelCountChanged(int32_t aCount);
+
+    /// Takes "." or "," from the report text (the first found of the two, "." first).
+    virtual void DetectDecimalSeparator(std::string_view aReport);
+    virtual int32_t GetMaxKanal();
+    virtual void SetValueHeader(uint16_t aHeader);
+    virtual void AddValueString(std::string_view aValue, int32_t Kanal);
+    virtual void AddRawData(std::string_view aItem, int32_t Kanal);
+    virtual bool BeginReport(std::string_view aReport);
+    virtual bool EndReport(std::string_view aReport);
+    /// Digital-input report (header $7100).
+    virtual bool AddFDIData(std::string_view aReport);
+    /// The next report yields no frequency values (header $7022).
+    virtual void SuppressNextFrequency();
+    virtual void Clear();
+    /// Re-sync report (header $7F51): aText is the trimmed payload line.
+    virtual void ReSync(std::string_view aText);
+
+    /// The data object's lock; re-entrant. The base class has none: these do
+    /// nothing unless the derived class provides one. Prefer TQZ_DataLock.
+    virtual void Lock() {}
+    virtual void Unlock() {}
+
+    /// Decimal separator of the values ("." or "," once a report showed one).
+    char GetDecimalSeparator() const { return FormatSettings.DecimalSeparator; }
+    const TFormatSettings& GetFormatSettings() const { return FormatSettings; }
+
+    /// Number of channels in the last accepted report; 0 after Clear.
+    int32_t ChannelCount = 0;
+    /// Every error message of the data object (raised on the report thread).
+    TQZ_OnText OnError;
+    /// The new ChannelCount when it changes (raised on the report thread).
+    TQZ_OnInt OnChannelCount;
+
+protected:
+    /// Number format of every conversion; only its decimal separator changes.
+    TFormatSettings FormatSettings;
+
+public:
+    /// While set, the next report yields no frequency values.
+    bool SuppressFirstFrequency = true;
+    /// Header of the last report.
+    TQZHeader ValueHeader{0xFFFF};
+
+private:
+    bool Extract(std::string_view aReport, bool raw);
+};
+
+/// Holds the data object's lock for a scope (the GUI thread reading several
+/// values that must belong to the same report).
+class TQZ_DataLock {
+public:
+    explicit TQZ_DataLock(TQZ_DataManagement& data) : data_(data) { data_.Lock(); }
+    ~TQZ_DataLock() { data_.Unlock(); }
+    TQZ_DataLock(const TQZ_DataLock&) = delete;
+    TQZ_DataLock& operator=(const TQZ_DataLock&) = delete;
+
+private:
+    TQZ_DataManagement& data_;
+};

@@ -1,0 +1,163 @@
+#include "measurement/SplitValue.h"
+
+#include <charconv>
+#include <cmath>
+
+TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
+{
+    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)), A.Frac - B.Frac};
+}
+
+double AsDouble(const TSplitValue& A)
+{
+    return static_cast<double>(static_cast<long double>(A.Int) + static_cast<long double>(A.Frac));
+}
+
+TSplitValue Twice(const TSplitValue& A)
+{
+    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) * 2u), 2.0 * A.Frac};
+}
+
+TSplitValue Half(const TSplitValue& A)
+{
+    // Arithmetic shift rounds toward minus infinity; the bit shifted out is
+    // the remainder taken as 0 or 1.
+    const int64_t floorHalf = A.Int >> 1;
+    const int64_t rest = A.Int & 1;
+    return {floorHalf, (A.Frac + static_cast<double>(rest)) * 0.5};
+}
+
+TSplitValue Normalize(const TSplitValue& A)
+{
+    const long double T = static_cast<long double>(A.Int) + A.Frac;
+    const double t = std::trunc(A.Frac);
+    if (!std::isfinite(t) || std::fabs(t) > 9.0e18)
+        return A; // nothing sensible to move into the integer part
+    const auto ti = static_cast<int64_t>(t);
+    if (T < 0 && A.Frac > 0)
+        return {A.Int + ti + 1, A.Frac - (t + 1)};
+    if (T < 0)
+        return {A.Int + ti, A.Frac - t};
+    if (A.Frac < 0)
+        return {A.Int + ti - 1, A.Frac - (t - 1)};
+    return {A.Int + ti, A.Frac - t};
+}
+
+namespace {
+
+[[noreturn]] void NotAValue(std::string_view S)
+{
+    throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
+}
+
+} // namespace
+
+TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
+{
+    const size_t sep = S.find(decimalSeparator);
+    if (sep == std::string_view::npos)
+        NotAValue(S);
+    decimals = static_cast<int>(S.size() - sep - 1);
+
+    // Integer part: leading blanks and a sign are allowed.
+    std::string_view head = S.substr(0, sep);
+    while (!head.empty() && head.front() == ' ')
+        head.remove_prefix(1);
+    bool negative = false;
+    if (!head.empty() && (head.front() == '+' || head.front() == '-')) {
+        negative = head.front() == '-';
+        head.remove_prefix(1);
+    }
+    if (head.empty())
+        NotAValue(S);
+    uint64_t magnitude = 0;
+    auto [p, ec] = std::from_chars(head.data(), head.data() + head.size(), magnitude);
+    if (ec != std::errc() || p != head.data() + head.size()
+        || magnitude > static_cast<uint64_t>(INT64_MAX) + (negative ? 1u : 0u))
+        NotAValue(S);
+    TSplitValue V;
+    V.Int = negative ? static_cast<int64_t>(0u - magnitude) : static_cast<int64_t>(magnitude);
+
+    // Fraction: the digits after the separator as 0.ddd, trailing blanks allowed.
+    std::string_view tail = S.substr(sep + 1);
+    while (!tail.empty() && tail.back() == ' ')
+        tail.remove_suffix(1);
+    double frac = 0.0;
+    if (!tail.empty()) {
+        char buf[64];
+        if (tail.size() > sizeof buf - 2)
+            NotAValue(S);
+        buf[0] = '0';
+        buf[1] = '.';
+        for (size_t i = 0; i < tail.size(); ++i) {
+            if (tail[i] < '0' || tail[i] > '9')
+                NotAValue(S);
+            buf[i + 2] = tail[i];
+        }
+        auto [q, ec2] = std::from_chars(buf, buf + tail.size() + 2, frac);
+        if (ec2 != std::errc())
+            NotAValue(S);
+    }
+    V.Frac = negative ? -frac : frac;
+    return V;
+}
+
+void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSeparator)
+{
+    if (D < 0)
+        D = 0;
+    if (D > 48)
+        D = 48;
+    TSplitValue N = Normalize(V);
+    char fbuf[400];
+    char* fend = fbuf;
+    if (std::isfinite(N.Frac)) {
+        fend = std::to_chars(fbuf, fbuf + sizeof fbuf, N.Frac, std::chars_format::fixed, D).ptr;
+        // A fraction that rounds to a whole period belongs to the integer
+        // part: 0.99999999 with 7 decimals is one period more, not ".0000000".
+        const bool neg = fbuf[0] == '-';
+        if (fbuf[neg ? 1 : 0] == '1') {
+            N.Int += neg ? -1 : 1;
+            N.Frac = neg ? -0.0 : 0.0;
+            fbuf[neg ? 1 : 0] = '0';
+        }
+    } else {
+        fend = std::to_chars(fbuf, fbuf + sizeof fbuf, N.Frac).ptr;
+    }
+    // The part from the separator on (the whole text when there is none).
+    const char* fstart = fbuf;
+    for (const char* c = fbuf; c != fend; ++c)
+        if (*c == '.') {
+            fstart = c;
+            break;
+        }
+    size_t flen = static_cast<size_t>(fend - fstart);
+    if (flen > 50)
+        flen = 50;
+
+    char ibuf[32];
+    char* iend = std::to_chars(ibuf, ibuf + sizeof ibuf, N.Int).ptr;
+    const size_t ilen = static_cast<size_t>(iend - ibuf);
+    const size_t width = static_cast<size_t>(25 - D > 0 ? 25 - D : 0);
+    const size_t pad = ilen < width ? width - ilen : 0;
+
+    out.clear();
+    out.append(pad, ' ');
+    out.append(ibuf, ilen);
+    const size_t fpos = out.size();
+    out.append(fstart, flen);
+    if (fstart[0] == '.')
+        out[fpos] = decimalSeparator;
+    if (N.Int == 0 && N.Frac < 0) {
+        const int pos = 24 - D; // 1-based position of the sign
+        if (pos >= 1 && static_cast<size_t>(pos) <= out.size())
+            out[static_cast<size_t>(pos - 1)] = '-';
+    }
+}
+
+std::string FormatSplit(const TSplitValue& V, int D, char decimalSeparator)
+{
+    std::string out;
+    FormatSplitTo(out, V, D, decimalSeparator);
+    return out;
+}

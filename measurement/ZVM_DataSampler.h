@@ -1,0 +1,85 @@
+#pragma once
+// Writer of one measurement log file series: one time-stamped record per
+// report, files named by date and the next free number, a new file after
+// local midnight.
+
+#include "measurement/CommonTypes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// The wall clock the samplers read; tests give their own.
+using TZVM_Clock = std::function<std::chrono::system_clock::time_point()>;
+
+class TZVM_DataSampler {
+public:
+    /// pattern: "[directory/]name.ext"; without a directory the program's own
+    /// directory is used, without an extension ".txt". Opens nothing.
+    TZVM_DataSampler(const std::string& pattern, char decimalSeparator, TZVM_Clock clock = {});
+    ~TZVM_DataSampler();
+    TZVM_DataSampler(const TZVM_DataSampler&) = delete;
+    TZVM_DataSampler& operator=(const TZVM_DataSampler&) = delete;
+
+    /// Opens a new file with today's date and the next free number.
+    /// Throws std::runtime_error when it cannot be created.
+    void Open();
+    /// Opens (creates, empties) exactly that file. Throws on failure.
+    void OpenFile(const std::string& path);
+    /// One record: CR LF, time stamp, marker, digital inputs, columns.
+    /// Does nothing while no file is open.
+    void WriteRecord(std::string_view marker, std::string_view fdiText, std::string_view columns);
+    /// CR LF and the text, no time stamp. Does nothing while no file is open.
+    void WriteLine(std::string_view text);
+    /// Closes the file (debug log line "DataSampler.Close: " + file name).
+    void Close();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    /// Full path of the file open now (or last opened).
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Directory() const { return directory_; }
+
+    /// Receives a message when a write fails (once per failure run) and when
+    /// records had to be dropped; raised on the writing thread.
+    TQZ_OnText OnError;
+    /// Bytes kept while the file refuses writes; beyond, records are dropped
+    /// (and counted).
+    static constexpr size_t MaxBacklog = 4 * 1024 * 1024;
+    /// Records not written yet because writing failed.
+    size_t BacklogBytes() const { return backlog_.size(); }
+
+private:
+    std::string MakeFreeFileName() const;
+    void NewDayCheck(std::chrono::system_clock::time_point now);
+    void Write(std::string_view bytes);
+    void Flush();
+    std::chrono::system_clock::time_point Now() const;
+
+    std::string directory_;
+    std::string baseName_;
+    std::string extension_;
+    std::string fileName_;
+    int fd_ = -1;
+    int64_t openDay_ = 0; // local day number (days since the epoch) of the open time
+    char decimalSeparator_;
+    TZVM_Clock clock_;
+    std::string record_;  // reused record buffer
+    std::string backlog_; // bytes the file did not take yet
+    bool failing_ = false;
+    uint64_t droppedRecords_ = 0;
+};
+
+/// Time stamp + marker + digital inputs + columns, without line break, with
+/// the module-wide decimal separator and the current local time.
+std::string FormatRecordLine(std::string_view marker, std::string_view fdiText, std::string_view columns);
+/// The same at a given time, appended to out (which is cleared first).
+void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when,
+                        std::string_view marker, std::string_view fdiText, std::string_view columns);
+/// Appends "YYMMDD HHNNSS" + sep + "ZZZ" + " " (local time) to out.
+void AppendTimeStamp(std::string& out, std::chrono::system_clock::time_point when, char sep);
+
+/// Module-wide decimal separator of FormatRecordLine (initially ",").
+void SetDataSamplerDecimalSeparator(char sep);
+char DataSamplerDecimalSeparator();
