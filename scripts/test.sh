@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds and runs every test (installing what is missing):
+#   1. the normal build: unit, widget and end-to-end tests (under Xvfb);
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer build: the whole suite;
+#   3. ThreadSanitizer build: the tests that run threads;
+#   4. the fuzz targets with libFuzzer (clang), each for a bounded time.
+# Any failing test or sanitizer report fails the run.
+# --quick runs step 1 only.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+QUICK=0
+[ "${1:-}" = "--quick" ] && QUICK=1
+FUZZ_SECONDS="${ZVAM_FUZZ_SECONDS:-20}"
+
+install_missing "${ZVAM_PACKAGES[@]}"
+
+run_ctest() {
+    local dir="$1"; shift
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@")
+}
+
+step() { echo; echo "==> $*"; }
+SECONDS=0
+
+step "build and test (RelWithDebInfo)"
+configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest "$ROOT/build"
+[ $QUICK -eq 1 ] && { echo "quick run done in ${SECONDS}s"; exit 0; }
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug "-DZVAM_SANITIZE=address,undefined" \
+    -DZVAM_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1
+run_ctest "$ROOT/build-asan"
+
+step "ThreadSanitizer (tests that run threads)"
+configure_and_build "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZVAM_SANITIZE=thread -DZVAM_GUI=OFF \
+    -DZVAM_BENCH=OFF -DZVAM_FUZZ=OFF -DCMAKE_CXX_FLAGS=-O1
+run_ctest "$ROOT/build-tsan" -L thread
+
+step "fuzz targets (libFuzzer, ${FUZZ_SECONDS}s each)"
+configure_and_build "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ "-DZVAM_SANITIZE=address,undefined" -DZVAM_LIBFUZZER=ON -DZVAM_GUI=OFF \
+    -DZVAM_TESTS=OFF -DZVAM_BENCH=OFF
+for f in "$ROOT"/build-fuzz/bin/fuzz_*; do
+    name="$(basename "$f")"; name="${name#fuzz_}"
+    corpus="$ROOT/fuzz/corpus/$name"
+    work="$(mktemp -d)"
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+    echo "--- $name"
+    "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$work" 2>&1 | tail -n 3
+    rm -rf "$work"
+done
+
+echo; echo "all tests passed in ${SECONDS}s"
