@@ -1,0 +1,22 @@
+#pragma once
+// The display's view of the counter's data object: every call forwards to the
+// data object, which takes its own lock.
+
+#include "display/DisplayData.h"
+#include "measurement/ZVM_DataManagement.h"
+
+class TZVM_DisplayData final : public TDisplayData {
+public:
+    explicit TZVM_DisplayData(TZVM_DataManagement& data) : data_(data) {}
+
+    std::string GetDisplayText() override { return data_.GetDisplayText(); }
+    std::string GetReportText() override { return data_.GetReportText(); }
+    int32_t GetGraphColumn() override { return data_.GetGraphColumn(); }
+    bool NextGraphColumn() override { return data_.NextGraphColumn(); }
+    double PhaDiff(int32_t kanal, int32_t xkoord) override { return data_.PhaDiff(kanal, xkoord); }
+    double FrequConv(int32_t kanal, int32_t xkoord) override { return data_.FrequConv(kanal, xkoord); }
+    double Nom_Frequ(int32_t kanal) override { return data_.Nom_Frequ(kanal); }
+
+private:
+    TZVM_DataManagement& data_;
+};

@@ -1,0 +1,32 @@
+#include "display/ui/GraphView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "display/GraphImage.h"
+
+TGraphView::TGraphView(TGraphImage& graph, QWidget* parent) : QWidget(parent), graph_(graph)
+{
+    setFixedWidth(TGraphImage::Width);
+    // The image covers the whole widget; nothing behind it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGraphView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect area = event->rect();
+    painter.drawImage(area, graph_.Image(), area);
+    // Below a shorter image (height not followed) the widget stays white.
+    const int imageBottom = graph_.Image().height();
+    if (area.bottom() >= imageBottom)
+        painter.fillRect(QRect(area.left(), imageBottom, area.width(), area.bottom() - imageBottom + 1), Qt::white);
+}
+
+void TGraphView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (followHeight_)
+        graph_.SetHeight(event->size().height());
+}

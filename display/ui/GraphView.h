@@ -1,0 +1,25 @@
+#pragma once
+// Shows the graph image. All drawing happens in the image during the display
+// tick; this widget only copies the image to the screen.
+
+#include <QWidget>
+
+class TGraphImage;
+
+class TGraphView : public QWidget {
+    Q_OBJECT
+public:
+    /// graph must outlive the widget.
+    explicit TGraphView(TGraphImage& graph, QWidget* parent = nullptr);
+
+    /// The image follows the widget's height (the display panel's).
+    void FollowHeight(bool follow) { followHeight_ = follow; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    TGraphImage& graph_;
+    bool followHeight_ = true;
+};
