@@ -131,13 +131,14 @@ private:
     void PhaseProcedure(std::string_view S, int K);
     void FrequencyProcedure(std::string_view S, int K);
     void PhaseDifferenceProcedure(std::string_view S, int K);
-    void FinishPhaseLine(int K, int D, double outOfRange, bool dashed);
+    void FinishPhaseLine(int K, int D, bool sff);
 
     // Derived quantities.
     void FrequencyFromPhase(int K);
     void FrequencyConversion(int K, bool convertPhase);
     bool RangeCheck(int K, double outOfRange);
-    void NominalAndAverage(int K, bool firstSteps);
+    void NominalAndAverage(int K);
+    void ReCenterNominal(int K);
     void LinearCombination(int K);
     TSplitValue PhaseDifference(int K);
     double RelativeOffset(double value, double nominal) const;

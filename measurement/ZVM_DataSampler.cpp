@@ -1,14 +1,306 @@
 #include "measurement/ZVM_DataSampler.h"
-// Temporary bodies so that users of the header link; replaced shortly.
-TZVM_DataSampler::TZVM_DataSampler(const std::string&, char sep, TZVM_Clock clock) : decimalSeparator_(sep), clock_(std::move(clock)) {}
-TZVM_DataSampler::~TZVM_DataSampler() = default;
-void TZVM_DataSampler::Open() {}
-void TZVM_DataSampler::OpenFile(const std::string&) {}
-void TZVM_DataSampler::WriteRecord(std::string_view, std::string_view, std::string_view) {}
-void TZVM_DataSampler::WriteLine(std::string_view) {}
-void TZVM_DataSampler::Close() {}
-std::string FormatRecordLine(std::string_view, std::string_view, std::string_view) { return {}; }
-void FormatRecordLineTo(std::string&, std::chrono::system_clock::time_point, std::string_view, std::string_view, std::string_view) {}
-void AppendTimeStamp(std::string&, std::chrono::system_clock::time_point, char) {}
-void SetDataSamplerDecimalSeparator(char) {}
-char DataSamplerDecimalSeparator() { return ','; }
+
+#include "diagnostics/LogUnit.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<char> moduleSeparator{','};
+
+// Local calendar fields of one second; formatting a time stamp needs them
+// four times per report, so the last second is cached per thread.
+struct LocalSecond {
+    time_t second = -1;
+    int yyyymmdd = 0;
+    char text[13] = {}; // "YYMMDD HHNNSS"
+};
+
+void Put2(char* p, int v)
+{
+    p[0] = static_cast<char>('0' + (v / 10) % 10);
+    p[1] = static_cast<char>('0' + v % 10);
+}
+
+const LocalSecond& LocalTimeOf(time_t t)
+{
+    thread_local LocalSecond cache;
+    if (cache.second != t) {
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        cache.second = t;
+        cache.yyyymmdd = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+        Put2(cache.text, tm.tm_year % 100);
+        Put2(cache.text + 2, tm.tm_mon + 1);
+        Put2(cache.text + 4, tm.tm_mday);
+        cache.text[6] = ' ';
+        Put2(cache.text + 7, tm.tm_hour);
+        Put2(cache.text + 9, tm.tm_min);
+        Put2(cache.text + 11, tm.tm_sec);
+    }
+    return cache;
+}
+
+void SplitTime(std::chrono::system_clock::time_point when, time_t& seconds, int& millis)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    auto s = ms / 1000;
+    auto r = ms % 1000;
+    if (r < 0) {
+        r += 1000;
+        --s;
+    }
+    seconds = static_cast<time_t>(s);
+    millis = static_cast<int>(r);
+}
+
+int LocalDate(std::chrono::system_clock::time_point when)
+{
+    time_t s;
+    int ms;
+    SplitTime(when, s, ms);
+    return LocalTimeOf(s).yyyymmdd;
+}
+
+std::string ErrnoText(int err)
+{
+    return std::strerror(err);
+}
+
+} // namespace
+
+void SetDataSamplerDecimalSeparator(char sep)
+{
+    moduleSeparator.store(sep, std::memory_order_relaxed);
+}
+
+char DataSamplerDecimalSeparator()
+{
+    return moduleSeparator.load(std::memory_order_relaxed);
+}
+
+void AppendTimeStamp(std::string& out, std::chrono::system_clock::time_point when, char sep)
+{
+    time_t s;
+    int ms;
+    SplitTime(when, s, ms);
+    const LocalSecond& local = LocalTimeOf(s);
+    char buf[18];
+    std::memcpy(buf, local.text, 13);
+    buf[13] = sep;
+    buf[14] = static_cast<char>('0' + ms / 100);
+    Put2(buf + 15, ms % 100);
+    buf[17] = ' ';
+    out.append(buf, sizeof buf);
+}
+
+void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when,
+                        std::string_view marker, std::string_view fdiText, std::string_view columns)
+{
+    out.clear();
+    out.reserve(18 + marker.size() + fdiText.size() + columns.size());
+    AppendTimeStamp(out, when, DataSamplerDecimalSeparator());
+    out.append(marker);
+    out.append(fdiText);
+    out.append(columns);
+}
+
+std::string FormatRecordLine(std::string_view marker, std::string_view fdiText, std::string_view columns)
+{
+    std::string out;
+    FormatRecordLineTo(out, std::chrono::system_clock::now(), marker, fdiText, columns);
+    return out;
+}
+
+TZVM_DataSampler::TZVM_DataSampler(const std::string& pattern, char decimalSeparator, TZVM_Clock clock)
+    : decimalSeparator_(decimalSeparator), clock_(std::move(clock))
+{
+    const std::filesystem::path p(pattern);
+    directory_ = p.parent_path().string();
+    if (directory_.empty())
+        directory_ = ExecutableDirectory();
+    if (directory_.empty() || directory_.back() != '/')
+        directory_ += '/';
+    extension_ = p.extension().string();
+    if (extension_.empty())
+        extension_ = ".txt";
+    baseName_ = p.stem().string();
+    SetDataSamplerDecimalSeparator(decimalSeparator);
+}
+
+TZVM_DataSampler::~TZVM_DataSampler()
+{
+    Close();
+}
+
+std::chrono::system_clock::time_point TZVM_DataSampler::Now() const
+{
+    return clock_ ? clock_() : std::chrono::system_clock::now();
+}
+
+std::string TZVM_DataSampler::MakeFreeFileName() const
+{
+    for (int n = 1; n < 1000000; ++n) {
+        std::string date;
+        AppendTimeStamp(date, Now(), ' ');
+        std::string name = directory_ + date.substr(0, 6) + "_" + std::to_string(n) + baseName_ + extension_;
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+    throw std::runtime_error("DataSampler: no free file name in " + directory_);
+}
+
+void TZVM_DataSampler::Open()
+{
+    OpenFile(MakeFreeFileName());
+}
+
+void TZVM_DataSampler::OpenFile(const std::string& path)
+{
+    Logger.Log("DataSampler.OpenFile: " + path);
+    Close();
+    fileName_ = path;
+    openDay_ = LocalDate(Now());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("Cannot create file \"" + path + "\". " + ErrnoText(errno));
+    // Other writers are kept out for as long as the series writes to the file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw std::runtime_error("Cannot open file \"" + path + "\". " + ErrnoText(err));
+    }
+    fd_ = fd;
+    failing_ = false;
+    droppedRecords_ = 0;
+    backlog_.clear();
+}
+
+void TZVM_DataSampler::Close()
+{
+    if (fd_ < 0)
+        return;
+    Logger.Log("DataSampler.Close: " + fileName_);
+    Flush();
+    if (!backlog_.empty() || droppedRecords_ > 0) {
+        const std::string message = "DataSampler.Close: " + fileName_ + ": " + std::to_string(backlog_.size())
+                                    + " bytes not written, " + std::to_string(droppedRecords_)
+                                    + " records dropped";
+        Logger.LogError(message);
+        if (OnError)
+            OnError(message);
+    }
+    backlog_.clear();
+    droppedRecords_ = 0;
+    failing_ = false;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void TZVM_DataSampler::NewDayCheck(std::chrono::system_clock::time_point now)
+{
+    if (LocalDate(now) <= openDay_)
+        return;
+    Close();
+    OpenFile(MakeFreeFileName());
+}
+
+void TZVM_DataSampler::WriteRecord(std::string_view marker, std::string_view fdiText, std::string_view columns)
+{
+    if (fd_ < 0)
+        return;
+    const auto now = Now();
+    NewDayCheck(now);
+    record_.clear();
+    record_.append("\r\n");
+    AppendTimeStamp(record_, now, decimalSeparator_);
+    record_.append(marker);
+    record_.append(fdiText);
+    record_.append(columns);
+    Write(record_);
+}
+
+void TZVM_DataSampler::WriteLine(std::string_view text)
+{
+    if (fd_ < 0)
+        return;
+    NewDayCheck(Now());
+    record_.clear();
+    record_.append("\r\n");
+    record_.append(text);
+    Write(record_);
+}
+
+// A record the file does not take is kept and written in front of the next
+// one, so that a full disk or a stalled network share costs no data as long
+// as the backlog lasts; beyond it whole records are dropped and counted.
+void TZVM_DataSampler::Write(std::string_view bytes)
+{
+    if (!backlog_.empty()) {
+        if (backlog_.size() + bytes.size() > MaxBacklog)
+            ++droppedRecords_;
+        else
+            backlog_.append(bytes);
+        Flush();
+        return;
+    }
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        backlog_.assign(p, left);
+        const int err = n < 0 ? errno : EIO;
+        if (!failing_) {
+            failing_ = true;
+            const std::string message = "DataSampler.Write: " + fileName_ + ": " + ErrnoText(err);
+            Logger.LogError(message);
+            if (OnError)
+                OnError(message);
+        }
+        return;
+    }
+}
+
+void TZVM_DataSampler::Flush()
+{
+    size_t done = 0;
+    while (done < backlog_.size()) {
+        const ssize_t n = ::write(fd_, backlog_.data() + done, backlog_.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    backlog_.erase(0, done);
+    if (backlog_.empty() && failing_) {
+        failing_ = false;
+        std::string message = "DataSampler.Write: " + fileName_ + ": writing again";
+        if (droppedRecords_ > 0)
+            message += ", " + std::to_string(droppedRecords_) + " records lost";
+        Logger.Log(message);
+        if (droppedRecords_ > 0 && OnError)
+            OnError(message);
+        droppedRecords_ = 0;
+    }
+}

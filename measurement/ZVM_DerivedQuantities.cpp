@@ -1,0 +1,243 @@
+// Derived quantities of the data object: frequency from phase, 5/10 MHz
+// conversion, range check, nominal frequency and average, linear combination,
+// phase difference, relative offset, and the range-checked accessors.
+
+#include "measurement/ZVM_DataManagement.h"
+
+#include "diagnostics/LogUnit.h"
+#include "measurement/ZVM_NumberTexts.h"
+
+namespace {
+
+constexpr double ConversionThreshold = 7500000.0;
+constexpr double LowestFrequ = 4000.0;
+constexpr double HighestFrequ = 131072000.0;
+constexpr double AverageDivisor = 20.0;
+
+} // namespace
+
+void TZVM_DataManagement::FrequencyFromPhase(int K)
+{
+    Frequ[K] = AsDouble(Sub(CurValue[K], PrevValue[K])) * 1000.0 / ValueHeader.IntervalMs;
+}
+
+void TZVM_DataManagement::FrequencyConversion(int K, bool convertPhase)
+{
+    const int R = RingIndex;
+    if (FrequConvMode == 1 && Frequ[K] < ConversionThreshold) {
+        if (convertPhase)
+            ConvValue[K] = Twice(CurValue[K]);
+        FrequConvRing[K][R] = 2.0 * Frequ[K];
+    } else if (FrequConvMode == 2 && Frequ[K] > ConversionThreshold) {
+        if (convertPhase)
+            ConvValue[K] = Half(CurValue[K]);
+        FrequConvRing[K][R] = 0.5 * Frequ[K];
+    }
+}
+
+bool TZVM_DataManagement::RangeCheck(int K, double outOfRange)
+{
+    if (Frequ[K] > LowestFrequ && Frequ[K] < HighestFrequ)
+        return true;
+    Frequ[K] = outOfRange;
+    return false;
+}
+
+void TZVM_DataManagement::LogNomFrequ(int K)
+{
+    std::string line = "Nom_Frequ[";
+    AppendInt(line, K);
+    line.append("]=");
+    AppendFixed(line, Nom_Frequ_[K], 11, 22, FormatSettings.DecimalSeparator);
+    Logger.Log(line);
+}
+
+void TZVM_DataManagement::NominalAndAverage(int K)
+{
+    const double value = FrequConvRing[K][RingIndex];
+    if (Nom_Frequ_[K] == NomFrequNotTaken) {
+        AvgFrequ[K] = value;
+        Nom_Frequ_[K] = AvgFrequ[K];
+        LogNomFrequ(K);
+    } else {
+        AvgFrequ[K] -= (AvgFrequ[K] - value) / AverageDivisor;
+    }
+}
+
+void TZVM_DataManagement::ReCenterNominal(int K)
+{
+    Nom_Frequ_[K] = AvgFrequ[K];
+    LogNomFrequ(K);
+}
+
+void TZVM_DataManagement::LinearCombination(int K)
+{
+    const double mult = LinCombMult_[K];
+    Frequ[0] += mult * Frequ[K];
+    FrequConvRing[0][0] += FrequConvRing[K][RingIndex] * mult;
+    AvgFrequ[0] += mult * AvgFrequ[K];
+}
+
+void TZVM_DataManagement::CompleteLinCombNominal()
+{
+    if (Nom_Frequ_[0] == NomFrequNotTaken) {
+        AvgFrequ[0] = FrequConvRing[0][0];
+        Nom_Frequ_[0] = AvgFrequ[0];
+    }
+    if (ReCenterRequest)
+        Nom_Frequ_[0] = AvgFrequ[0];
+}
+
+TSplitValue TZVM_DataManagement::PhaseDifference(int K)
+{
+    const TSplitValue D = Sub(ConvValue[K], ConvValue[1]);
+    if (ReCenterRequest)
+        PhaseRef[K] = D;
+    return Sub(D, PhaseRef[K]);
+}
+
+double TZVM_DataManagement::RelativeOffset(double value, double nominal) const
+{
+    return nominal == 0.0 ? 0.0 : (value - nominal) / nominal;
+}
+
+void TZVM_DataManagement::CheckRange(const char* prefix, int32_t value, int32_t low, int32_t high)
+{
+    if (value >= low && value <= high)
+        return;
+    throw EQZ_Exception(prefix + IntToStr(value) + " out of range: " + IntToStr(low) + " .. " + IntToStr(high));
+}
+
+uint32_t TZVM_DataManagement::FDI(int32_t karte, int32_t xkoord)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.FDI: karte ", karte, 1, MaxFDICards);
+    CheckRange("DataManagement.FDI: xkoord ", xkoord, 0, LastColumn);
+    return FDIRing[karte][xkoord];
+}
+
+double TZVM_DataManagement::PhaDiff(int32_t kanal, int32_t xkoord)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.PhaDiff: kanal ", kanal, 1, MaxKanal);
+    CheckRange("DataManagement.PhaDiff: xkoord ", xkoord, 0, LastColumn);
+    return PhaDiffRing[kanal][xkoord];
+}
+
+double TZVM_DataManagement::FrequConv(int32_t kanal, int32_t xkoord)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.FrequConv: kanal ", kanal, 0, MaxKanal);
+    CheckRange("DataManagement.FrequConv: xkoord ", xkoord, 0, LastColumn);
+    return FrequConvRing[kanal][xkoord];
+}
+
+double TZVM_DataManagement::Nom_Frequ(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.Nom_Frequ: kanal ", kanal, 0, MaxKanal);
+    return Nom_Frequ_[kanal];
+}
+
+double TZVM_DataManagement::LinCombMult(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.LinCombMult: kanal ", kanal, 1, MaxKanal);
+    return LinCombMult_[kanal];
+}
+
+void TZVM_DataManagement::SetLinCombMult(int32_t kanal, double value)
+{
+    if (kanal < 1 || kanal > MaxKanal)
+        return;
+    TQZ_DataLock guard(*this);
+    LinCombMult_[kanal] = value;
+}
+
+void TZVM_DataManagement::ReCenter()
+{
+    TQZ_DataLock guard(*this);
+    ReCenterRequest = true;
+}
+
+bool TZVM_DataManagement::NextGraphColumn()
+{
+    TQZ_DataLock guard(*this);
+    if (PendingCount <= 0)
+        return false;
+    if (PendingCount == 1)
+        GraphColumn = RingIndex == 0 ? LastColumn : RingIndex - 1;
+    else
+        GraphColumn = GraphColumn >= LastColumn ? 0 : GraphColumn + 1;
+    if (PendingCount > LastColumn)
+        PendingCount = LastColumn;
+    else
+        --PendingCount;
+    return true;
+}
+
+int32_t TZVM_DataManagement::GetGraphColumn()
+{
+    TQZ_DataLock guard(*this);
+    return GraphColumn;
+}
+
+int32_t TZVM_DataManagement::GetRingIndex()
+{
+    TQZ_DataLock guard(*this);
+    return RingIndex;
+}
+
+int32_t TZVM_DataManagement::GetPendingCount()
+{
+    TQZ_DataLock guard(*this);
+    return PendingCount;
+}
+
+int32_t TZVM_DataManagement::GetFDICount()
+{
+    TQZ_DataLock guard(*this);
+    return FDICount;
+}
+
+double TZVM_DataManagement::GetFrequ(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.Frequ: kanal ", kanal, 0, MaxKanal);
+    return Frequ[kanal];
+}
+
+double TZVM_DataManagement::GetAvgFrequ(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.AvgFrequ: kanal ", kanal, 0, MaxKanal);
+    return AvgFrequ[kanal];
+}
+
+TSplitValue TZVM_DataManagement::GetCurValue(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.CurValue: kanal ", kanal, 1, MaxKanal);
+    return CurValue[kanal];
+}
+
+TSplitValue TZVM_DataManagement::GetConvValue(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.ConvValue: kanal ", kanal, 1, MaxKanal);
+    return ConvValue[kanal];
+}
+
+int32_t TZVM_DataManagement::GetLastT1(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.LastT1: kanal ", kanal, 1, MaxKanal);
+    return LastT1[kanal];
+}
+
+int64_t TZVM_DataManagement::GetT1Wraps(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.T1Wraps: kanal ", kanal, 1, MaxKanal);
+    return T1Wraps[kanal];
+}

@@ -1,0 +1,378 @@
+// Texts of the data object: channel lines, table header, linear-combination
+// line, report text view, the end of a report that publishes them and writes
+// the measurement log files, and the log series switches.
+
+#include "measurement/ZVM_DataManagement.h"
+
+#include "diagnostics/LogUnit.h"
+#include "measurement/ZVM_NumberTexts.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view CrLf = "\r\n";
+
+constexpr std::string_view TitleA = "              Phase           |      Frequency      |";
+constexpr std::string_view RuleA =
+    "------------------------------|---------------------|-----------------------------";
+constexpr std::string_view TitleB = "           abs. Frequency      |rel.Freq.Offset(Re-Center)|";
+constexpr std::string_view RuleB = " ------------------------------|--------------------------|";
+constexpr std::string_view TitleC = "        Phase Difference      |";
+constexpr std::string_view RuleC = " -----------------------------|";
+constexpr std::string_view TitleDStart = "  T3   T2   T1  |";
+constexpr std::string_view RuleD =
+    " ---------------|------------------------------|---------------------|-----------------------------";
+constexpr std::string_view PhaDiffTitles[3] = {"       Phase Difference     ", "  Phase Difference @ 10MHz  ",
+                                               "   Phase Difference @ 5MHz  "};
+
+constexpr std::string_view LogSuffixes[3] = {"_Phase.txt", "_Frequ.txt", "_PhDff.txt"};
+
+void CheckLogKind(int kind)
+{
+    if (kind < 0 || kind > 2)
+        throw EQZ_Exception("DataManagement.Log: kind " + IntToStr(kind) + " out of range: 0 .. 2");
+}
+
+} // namespace
+
+void TZVM_DataManagement::AppendFrequencyColumn(std::string& out, double f, int D, bool dashed) const
+{
+    if (dashed) {
+        out.append(" |      ---");
+        out.push_back(FormatSettings.DecimalSeparator);
+        out.append("---       ");
+        return;
+    }
+    out.append(" |");
+    AppendFixedCut(out, f, D, 17, 17, FormatSettings.DecimalSeparator);
+    out.append(" Hz");
+}
+
+void TZVM_DataManagement::AppendFrequText(std::string& out, double f) const
+{
+    AppendFixed(out, f, 11, 22, FormatSettings.DecimalSeparator);
+}
+
+void TZVM_DataManagement::BuildReportText(std::string_view aReport)
+{
+    NewReportText.clear();
+    const size_t first = aReport.find(';');
+    if (first == std::string_view::npos) {
+        NewReportText.assign(aReport);
+        return;
+    }
+    NewReportText.append(aReport.substr(0, first + 1));
+    std::string_view rest = aReport.substr(first + 1);
+    int onLine = 0;
+    while (!rest.empty()) {
+        const size_t end = rest.find(';');
+        if (end == std::string_view::npos || end == 0)
+            break;
+        if (onLine == 4) {
+            NewReportText.append("\r\n     ");
+            onLine = 0;
+        }
+        NewReportText.append(rest.substr(0, end + 1));
+        rest.remove_prefix(end + 1);
+        ++onLine;
+    }
+    NewReportText.append(rest);
+}
+
+void TZVM_DataManagement::BuildTableHeader(std::string& out) const
+{
+    out.assign("Header: ");
+    AppendHex4(out, ValueHeader.HeaderWord);
+    out.append(",  Lost: ");
+    AppendInt(out, Lost);
+    out.append(CrLf);
+    const std::string_view phaDiffTitle = PhaDiffTitles[FrequConvMode <= 2 ? FrequConvMode : 0];
+    switch (ValueHeader.Mode) {
+    case 0:
+    case 1:
+        out.append(CrLf).append(TitleA).append(phaDiffTitle).append(CrLf).append(RuleA);
+        break;
+    case 2:
+    case 3:
+        out.append(CrLf).append(TitleB).append(CrLf).append(RuleB);
+        break;
+    case 4:
+    case 5:
+        out.append(CrLf).append(TitleC).append(CrLf).append(RuleC);
+        break;
+    case 6:
+        out.append(CrLf).append(TitleDStart).append(TitleA).append(phaDiffTitle).append(CrLf).append(RuleD);
+        break;
+    default:
+        break;
+    }
+}
+
+void TZVM_DataManagement::BuildLinCombLine(uint8_t mode)
+{
+    LinCombLine.clear();
+    if (mode == 2 || mode == 3)
+        LinCombLine.append("  LC:");
+    else if (mode == 6)
+        LinCombLine.append(40, ' ').append("LC:");
+    else
+        LinCombLine.append(23, ' ').append("LC:");
+    AppendFrequText(LinCombLine, Frequ[0]);
+    LinCombLine.append(" Hz");
+    if (mode == 2 || mode == 3) {
+        LinCombLine.append(" |        ");
+        AppendSignedExponent(LinCombLine, RelativeOffset(FrequConvRing[0][0], Nom_Frequ_[0]),
+                             FormatSettings.DecimalSeparator);
+        LinCombLine.append("    |");
+    }
+}
+
+void TZVM_DataManagement::JoinColumns(std::string& out, const std::array<std::string, MaxKanal + 1>& texts) const
+{
+    out.clear();
+    if (texts[1].empty())
+        return;
+    size_t size = 0;
+    for (int k = 1; k <= LastKanal; ++k)
+        size += texts[k].size();
+    out.reserve(size + 32); // room for the combination's frequency
+    for (int k = 1; k <= LastKanal; ++k)
+        out.append(texts[k]);
+}
+
+bool TZVM_DataManagement::BeginReport(std::string_view aReport)
+{
+    TQZ_DataLock guard(*this);
+    BuildReportText(aReport);
+    ValueColumns.clear();
+    FrequColumns.clear();
+    PhaDiffColumns.clear();
+    LastKanal = 0;
+    ValueText[1].clear();
+    FrequText[1].clear();
+    PhaDiffText[1].clear();
+    FrequConvRing[0][0] = 0.0;
+    Frequ[0] = 0.0;
+    AvgFrequ[0] = 0.0;
+    return true;
+}
+
+void TZVM_DataManagement::WriteLogs(bool phase, bool frequ, bool phaDiff)
+{
+    if (phase && Loggers[0])
+        Loggers[0]->WriteRecord(Marker, FDIText, ValueColumns);
+    if (frequ && Loggers[1])
+        Loggers[1]->WriteRecord(Marker, FDIText, FrequColumns);
+    if (phaDiff && Loggers[2])
+        Loggers[2]->WriteRecord(Marker, FDIText, PhaDiffColumns);
+}
+
+void TZVM_DataManagement::SendReportLog(const std::string& columns, int kind)
+{
+    if (columns.empty() || !reportLogSink_)
+        return;
+    FormatRecordLineTo(recordLine_, logClock_ ? logClock_() : std::chrono::system_clock::now(), Marker, FDIText,
+                       columns);
+    reportLogSink_(recordLine_, kind);
+}
+
+bool TZVM_DataManagement::EndReport(std::string_view)
+{
+    TQZ_DataLock guard(*this);
+    const uint8_t mode = ValueHeader.Mode;
+    const int n = LastKanal;
+    JoinColumns(ValueColumns, ValueText);
+    JoinColumns(FrequColumns, FrequText);
+    JoinColumns(PhaDiffColumns, PhaDiffText);
+
+    BuildTableHeader(LineText[0]);
+    size_t size = 0;
+    for (int k = 0; k <= n; ++k)
+        size += LineText[k].size();
+    DisplayText.clear();
+    DisplayText.reserve(size + 4 + 128);
+    for (int k = 0; k <= n; ++k)
+        DisplayText.append(LineText[k]);
+
+    auto addLinComb = [&] {
+        AppendFrequText(FrequColumns, Frequ[0]);
+        BuildLinCombLine(mode);
+        DisplayText.append(CrLf).append(CrLf).append(LinCombLine);
+        CompleteLinCombNominal();
+    };
+    switch (mode) {
+    case 0:
+    case 1:
+    case 6:
+        if (!SuppressFirstFrequency)
+            addLinComb();
+        WriteLogs(true, !SuppressFirstFrequency, true);
+        if (SuppressFirstFrequency)
+            Logger.Log("SuppressFirstFrequency wird jetzt false gesetzt");
+        SuppressFirstFrequency = false;
+        break;
+    case 2:
+    case 3:
+        addLinComb();
+        WriteLogs(false, true, false);
+        break;
+    case 4:
+    case 5:
+        WriteLogs(false, false, true);
+        break;
+    default:
+        break;
+    }
+    SendReportLog(ValueColumns, 0);
+    SendReportLog(FrequColumns, 1);
+    SendReportLog(PhaDiffColumns, 2);
+
+    ReCenterRequest = false;
+    Marker = MarkerDefault;
+    FDIText.clear();
+    RingIndex = RingIndex >= LastColumn ? 0 : RingIndex + 1;
+    // Beyond a full ring the graph only ever catches up from the oldest
+    // column, so the count need not grow further (and must not overflow).
+    if (PendingCount <= LastColumn)
+        ++PendingCount;
+    ReportText = NewReportText;
+    return true;
+}
+
+std::string TZVM_DataManagement::GetDisplayText()
+{
+    TQZ_DataLock guard(*this);
+    if (!headerApplied_)
+        return "no data";
+    if (ValueHeader.Mode <= 6)
+        return DisplayText;
+    return "no measurement data\r\nmode: " + IntToStr(ValueHeader.Mode);
+}
+
+std::string TZVM_DataManagement::GetReportText()
+{
+    TQZ_DataLock guard(*this);
+    return ReportText;
+}
+
+void TZVM_DataManagement::StartLog(int kind)
+{
+    CheckLogKind(kind);
+    TQZ_DataLock guard(*this);
+    StopLog(kind);
+    const std::string pattern =
+        logDirectory_.empty() ? std::string(LogSuffixes[kind]) : logDirectory_ + "/" + std::string(LogSuffixes[kind]);
+    Loggers[kind] = std::make_unique<TZVM_DataSampler>(pattern, FormatSettings.DecimalSeparator, logClock_);
+    // A failing write is told to the user once, like every other error of the
+    // data object (the writer has put it on the debug log already).
+    Loggers[kind]->OnError = [this](const std::string& message) {
+        if (OnError)
+            OnError(message);
+    };
+    Loggers[kind]->Open();
+}
+
+void TZVM_DataManagement::StopLog(int kind)
+{
+    CheckLogKind(kind);
+    TQZ_DataLock guard(*this);
+    Loggers[kind].reset();
+}
+
+bool TZVM_DataManagement::IsLogging(int kind)
+{
+    CheckLogKind(kind);
+    TQZ_DataLock guard(*this);
+    return Loggers[kind] && Loggers[kind]->IsOpen();
+}
+
+std::string TZVM_DataManagement::LogFileName(int kind)
+{
+    CheckLogKind(kind);
+    TQZ_DataLock guard(*this);
+    return Loggers[kind] && Loggers[kind]->IsOpen() ? Loggers[kind]->FileName() : std::string();
+}
+
+void TZVM_DataManagement::SetLogDirectory(const std::string& directory)
+{
+    TQZ_DataLock guard(*this);
+    logDirectory_ = directory;
+}
+
+void TZVM_DataManagement::SetLogClock(TZVM_Clock clock)
+{
+    TQZ_DataLock guard(*this);
+    logClock_ = std::move(clock);
+}
+
+// Copies of the current report's texts, for tests and tools.
+std::string TZVM_DataManagement::GetLineText(int32_t index)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.LineText: index ", index, 0, MaxKanal);
+    return LineText[index];
+}
+
+std::string TZVM_DataManagement::GetValueText(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.ValueText: kanal ", kanal, 1, MaxKanal);
+    return ValueText[kanal];
+}
+
+std::string TZVM_DataManagement::GetFrequText(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.FrequText: kanal ", kanal, 1, MaxKanal);
+    return FrequText[kanal];
+}
+
+std::string TZVM_DataManagement::GetPhaDiffText(int32_t kanal)
+{
+    TQZ_DataLock guard(*this);
+    CheckRange("DataManagement.PhaDiffText: kanal ", kanal, 1, MaxKanal);
+    return PhaDiffText[kanal];
+}
+
+std::string TZVM_DataManagement::GetLinCombLine()
+{
+    TQZ_DataLock guard(*this);
+    return LinCombLine;
+}
+
+std::string TZVM_DataManagement::GetValueColumns()
+{
+    TQZ_DataLock guard(*this);
+    return ValueColumns;
+}
+
+std::string TZVM_DataManagement::GetFrequColumns()
+{
+    TQZ_DataLock guard(*this);
+    return FrequColumns;
+}
+
+std::string TZVM_DataManagement::GetPhaDiffColumns()
+{
+    TQZ_DataLock guard(*this);
+    return PhaDiffColumns;
+}
+
+std::string TZVM_DataManagement::GetFDIText()
+{
+    TQZ_DataLock guard(*this);
+    return FDIText;
+}
+
+std::string TZVM_DataManagement::GetMarker()
+{
+    TQZ_DataLock guard(*this);
+    return Marker;
+}
+
+int32_t TZVM_DataManagement::GetLastKanal()
+{
+    TQZ_DataLock guard(*this);
+    return LastKanal;
+}
