@@ -1,0 +1,253 @@
+#include "SimDevice.h"
+
+#include "CommandParser.h"
+#include "ReportFormatter.h"
+
+#include <algorithm>
+
+namespace qzsim {
+
+TSimDevice::TSimDevice(const TSimConfig& cfg) : model_(cfg), faults_(cfg.faults), epoch_(TClock::now()) {}
+
+uint64_t TSimDevice::LostReports() const
+{
+    std::lock_guard lock(mutex_);
+    return lost_;
+}
+
+std::string TSimDevice::VersionText() const
+{
+    const TSimConfig& cfg = model_.Config();
+    return "7001;" + cfg.name + " simulated counter, firmware 3.1, " + std::to_string(cfg.channels) +
+           " channels, " + std::to_string(cfg.fdiCards) + " FDI cards";
+}
+
+void TSimDevice::Rebase(TClock::time_point now)
+{
+    epoch_ = now;
+    gatesSinceEpoch_ = 0;
+}
+
+bool TSimDevice::DataDue(TClock::time_point now, TClock::time_point& wakeAt)
+{
+    if (model_.Config().pace == EPace::Max)
+        return true;
+    // What is due follows from the time since the epoch, and the next due time
+    // from the count, so the pace never drifts.
+    const auto gate = std::chrono::milliseconds(model_.GateMilliseconds());
+    const int64_t due = (now - epoch_) / gate;
+    if (due > gatesSinceEpoch_ + MaxBacklog) {
+        // Nobody fetched the reports: like the device's buffer, drop the
+        // oldest and flag the next report with the overflow bit.
+        const int64_t skip = due - gatesSinceEpoch_ - 1;
+        model_.Advance(skip);
+        gatesSinceEpoch_ += skip;
+        lost_ += static_cast<uint64_t>(skip);
+        overflowLeft_ = std::max<int64_t>(overflowLeft_, 1);
+    }
+    if (due > gatesSinceEpoch_)
+        return true;
+    wakeAt = epoch_ + gate * (gatesSinceEpoch_ + 1);
+    return false;
+}
+
+void TSimDevice::MakeDataReport(char sep, std::string& text)
+{
+    ++gatesSinceEpoch_;
+    const bool fdiChanged = model_.Advance(1);
+    const bool overflow = overflowLeft_ > 0;
+    if (overflow)
+        --overflowLeft_;
+    text.clear();
+    if (model_.Config().fdiCards > 0 && (fdiChanged || firstData_)) {
+        // The inputs belong to the column the next data report fills, so the
+        // digital-input report goes first.
+        model_.AppendFdiReport(text);
+        std::string data;
+        model_.AppendDataReport(data, sep, overflow);
+        pending_.push_front(std::move(data));
+    } else {
+        model_.AppendDataReport(text, sep, overflow);
+    }
+    if (firstData_) {
+        // The additional byte: the number of digital-input cards.
+        Push("7040;0" + std::to_string(model_.Config().fdiCards));
+        firstData_ = false;
+    }
+    if (model_.Config().secondsReports && model_.DeviceMs() / 1000 > lastSecond_) {
+        lastSecond_ = model_.DeviceMs() / 1000;
+        Push("7015;Seconds " + std::to_string(lastSecond_));
+    }
+}
+
+int TSimDevice::InjectFault(uint64_t n, char sep, std::string& text)
+{
+    const auto fault = faults_.Take(n);
+    if (!fault)
+        return -1;
+    const std::string& name = model_.Config().name;
+    text.clear();
+    switch (fault->kind) {
+    case EFault::Overflow:
+        overflowLeft_ += fault->arg;
+        return -1;
+    case EFault::Error:
+        AppendHex4(text, fault->arg);
+        text += ";Device error (simulated) at report " + std::to_string(n);
+        return ResultReport;
+    case EFault::ReSync:
+        text = "7F51;Re-sync after lost data (simulated) at report " + std::to_string(n);
+        return ResultReport;
+    case EFault::Suppress:
+        text = "7022;";
+        return ResultReport;
+    case EFault::Block:
+        faults_.Add(TFault{EFault::BlockEnd, n + fault->arg, 0});
+        text = "7002;Block start (simulated)";
+        return ResultReport;
+    case EFault::BlockEnd:
+        text = "7003;Block end (simulated)";
+        return ResultReport;
+    case EFault::Lost:
+    case EFault::Lost4:
+        deadResult_ = fault->kind == EFault::Lost ? ResultLost : ResultLost4;
+        deadText_ = "Connection to " + name + " lost (simulated)";
+        text = deadText_;
+        return deadResult_;
+    case EFault::Fatal:
+        deadResult_ = ResultFatal;
+        deadText_ = "Fatal error of " + name + " (simulated)";
+        text = deadText_;
+        return deadResult_;
+    case EFault::Malformed:
+        switch (static_cast<EMalformed>(fault->arg)) {
+        case EMalformed::BadHex:
+            text = "ZQ7!;not a report";
+            break;
+        case EMalformed::Short:
+            text = "31";
+            break;
+        case EMalformed::Truncated:
+            AppendHex4(text, model_.HeaderWord());
+            text += ";+00000000";
+            break;
+        case EMalformed::TooLong:
+            model_.AppendTooLongReport(text, sep);
+            break;
+        }
+        return ResultReport;
+    case EFault::Warn:
+        text = name + ": simulated notice at report " + std::to_string(n);
+        return ResultNotice;
+    case EFault::End:
+        text = name + ": simulated end of data at report " + std::to_string(n);
+        return ResultEnd;
+    }
+    return -1;
+}
+
+int TSimDevice::GetReport(char sep, std::string& text)
+{
+    std::unique_lock lock(mutex_);
+    const auto deadline = TClock::now() + MaxReportWait;
+    while (true) {
+        if (closed_) {
+            text.clear();
+            return ResultIdle;
+        }
+        if (deadResult_ != 0) {
+            text = deadText_;
+            return deadResult_;
+        }
+        const int injected = InjectFault(results_ + 1, sep, text);
+        if (injected >= 0) {
+            ++results_;
+            return injected;
+        }
+        if (!pending_.empty()) {
+            text = std::move(pending_.front());
+            pending_.pop_front();
+            ++results_;
+            return ResultReport;
+        }
+        const auto now = model_.Config().pace == EPace::Max ? TClock::time_point() : TClock::now();
+        TClock::time_point wakeAt;
+        if (DataDue(now, wakeAt)) {
+            MakeDataReport(sep, text);
+            ++results_;
+            return ResultReport;
+        }
+        if (now >= deadline) {
+            text.clear();
+            return ResultIdle;
+        }
+        wake_.wait_until(lock, std::min(wakeAt, deadline));
+    }
+}
+
+int TSimDevice::SendCommand(const std::string& bytes, std::string& error)
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        error = "Device " + model_.Config().name + " is closed";
+        return 0;
+    }
+    if (deadResult_ != 0) {
+        error = deadText_;
+        return 0;
+    }
+    const auto now = TClock::now();
+    for (const TCommand& cmd : ParseCommands(bytes)) {
+        switch (cmd.kind) {
+        case ECommand::Interval:
+            // Reports of the new gate are due from the last gate boundary on.
+            epoch_ += std::chrono::milliseconds(model_.GateMilliseconds()) * gatesSinceEpoch_;
+            gatesSinceEpoch_ = 0;
+            model_.SetGateIndex(cmd.arg);
+            break;
+        case ECommand::Mode:
+            model_.SetMode(cmd.arg);
+            break;
+        case ECommand::Scrambler:
+            model_.SetScrambler(cmd.arg);
+            break;
+        case ECommand::Channels:
+            model_.SelectChannels(cmd.arg);
+            break;
+        case ECommand::ReCenter: {
+            std::string reply = "7020;$";
+            AppendHex4(reply, model_.HeaderWord());
+            Push(std::move(reply));
+            break;
+        }
+        case ECommand::SyncEnable:
+            break;
+        case ECommand::ClearBuffer:
+            pending_.clear();
+            Rebase(now);
+            break;
+        case ECommand::Version:
+            Push(VersionText());
+            break;
+        case ECommand::Unknown: {
+            std::string reply = "7E01;Unknown command $";
+            reply += HexText(std::string(1, static_cast<char>(cmd.arg)));
+            Push(std::move(reply));
+            break;
+        }
+        }
+    }
+    wake_.notify_all();
+    return 1;
+}
+
+void TSimDevice::Close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    wake_.notify_all();
+}
+
+} // namespace qzsim
