@@ -1,0 +1,82 @@
+#include "QzSimTestHelpers.h"
+
+#include <cstdlib>
+
+namespace qztest {
+
+std::string Open(const std::string& openString)
+{
+    const char* text = openString.c_str();
+    if (ZV_OpenPortBlockingIO(&text) == 1)
+        return "";
+    return text ? std::string(text) : "(null error text)";
+}
+
+TResult Get(char sep)
+{
+    const char sepText[2] = {sep, 0};
+    const char* text = sepText;
+    TResult r;
+    r.code = ZV_GetReport(&text);
+    r.isNull = text == nullptr;
+    if (text)
+        r.text = text;
+    return r;
+}
+
+int Send(const std::string& bytes, std::string* error)
+{
+    std::string escaped;
+    for (const char c : bytes) {
+        if (c == 0 || c == 1) {
+            escaped.push_back(1);
+            escaped.push_back(static_cast<char>(c + 1));
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    const char* text = escaped.c_str();
+    const int result = ZV_SendCommand(&text);
+    if (error)
+        *error = result == 1 || !text ? "" : text;
+    return result;
+}
+
+unsigned HeaderOf(const std::string& report) { return static_cast<unsigned>(std::stoul(report.substr(0, 4), nullptr, 16)); }
+
+std::string NextData(char sep, int maxTries)
+{
+    for (int i = 0; i < maxTries; ++i) {
+        const TResult r = Get(sep);
+        if (r.code == 1 && r.text.size() >= 4 && (HeaderOf(r.text) & 0x7FFF) < 0x7000)
+            return r.text;
+    }
+    return "";
+}
+
+std::vector<std::string> ValueRecords(const std::string& report)
+{
+    std::vector<std::string> values;
+    for (size_t at = 4; at + 27 <= report.size(); at += 27)
+        values.push_back(report.substr(at + 1, 26));
+    return values;
+}
+
+std::vector<std::string> RawItems(const std::string& report)
+{
+    std::vector<std::string> items;
+    for (size_t at = 4; at + 16 <= report.size(); at += 16)
+        items.push_back(report.substr(at + 2, 14));
+    return items;
+}
+
+void SplitPhase(const std::string& value, char sep, int64_t& whole, double& frac)
+{
+    const size_t p = value.find(sep);
+    whole = std::stoll(value.substr(0, p));
+    frac = std::stod("0." + value.substr(p + 1));
+    if (value.find('-') != std::string::npos)
+        frac = -frac;
+}
+
+} // namespace qztest

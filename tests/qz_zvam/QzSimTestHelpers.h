@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the counter library's tests: C-function wrappers and the report
+// format, read back the way the program reads it.
+
+#include "qz_zvam.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qztest {
+
+struct TResult {
+    int code = -1;
+    std::string text;
+    bool isNull = true;
+};
+
+/// Opens; returns "" on success, else the library's error text.
+std::string Open(const std::string& openString);
+TResult Get(char sep = '.');
+/// Sends bytes after escaping them as the program does; returns the result.
+int Send(const std::string& bytes, std::string* error = nullptr);
+/// Next report whose header word is below $7000 (skips status reports).
+std::string NextData(char sep = '.', int maxTries = 50);
+
+/// Values of a measurement report: positions 6 + 27 (k - 1) ..., 26 characters each.
+std::vector<std::string> ValueRecords(const std::string& report);
+/// Raw items: positions 7 + 16 (k - 1) ..., 14 characters each.
+std::vector<std::string> RawItems(const std::string& report);
+/// Phase value split as the program does: integer part and fraction.
+void SplitPhase(const std::string& value, char sep, int64_t& whole, double& frac);
+unsigned HeaderOf(const std::string& report);
+
+/// Closes the connection at the end of a test.
+struct TClosePort {
+    ~TClosePort() { ZV_ClosePort(); }
+};
+
+} // namespace qztest
