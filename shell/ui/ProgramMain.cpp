@@ -1,12 +1,27 @@
-// Program entry (temporary bare window until the main window lands).
+// Program entry: the program-wide objects exist before any window (the debug
+// log and the settings store are initialised with their units), then the
+// seven windows are created in order, main window first.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "acquisition/QZ_GetReportThread.h"
+#include "device/QZ_DeviceApi.h"
+#include "diagnostics/LogUnit.h"
+#include "measurement/CommonTypes.h"
+#include "shell/ui/ZVAM_Graphic.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs");
-    w.show();
-    return app.exec();
+    int result = 0;
+    try {
+        TForm1 form1(TQZ_LibraryApi::Instance());
+        form1.RunGuarded(&TForm1::FormCreate);
+        form1.show();
+        result = app.exec();
+    } catch (const std::exception& e) {
+        Logger.LogError("Application Exception (" + ExceptionClassName(e) + "): " + e.what());
+    }
+    // A report thread cut loose at closing ends once its library call returns.
+    TQZ_GetReportThread::WaitForAllEnded(std::chrono::milliseconds(2000));
+    return result;
 }

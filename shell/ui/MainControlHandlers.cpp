@@ -1,0 +1,347 @@
+#include "shell/ui/MainControlHandlers.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "device/QZ_DeviceApi.h"
+#include "diagnostics/LogUnit.h"
+#include "measurement/ZVM_DataManagement.h"
+#include "measurement/ZVM_DataSampler.h"
+#include "shell/ChannelLabels.h"
+#include "shell/ProgramValues.h"
+#include "shell/StartupSettings.h"
+#include "shell/ZV_Settings.h"
+#include "shell/ui/AuxWindows.h"
+#include "shell/ui/EventHook.h"
+#include "shell/ui/MainContext.h"
+#include "shell/ui/MainDisplay.h"
+#include "shell/ui/MainMessages.h"
+#include "shell/ui/MessageBoxes.h"
+
+namespace {
+
+constexpr char Backspace = 8;
+constexpr char Enter = 13;
+constexpr uint32_t ConstRed = 0xFF0000;
+constexpr uint32_t ConstBlack = 0x000000;
+
+QColor Rgb(uint32_t rgb)
+{
+    return QColor::fromRgb(rgb);
+}
+
+void SetTextColour(QLineEdit* edit, uint32_t rgb)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Text, Rgb(rgb));
+    edit->setPalette(pal);
+}
+
+/// Runs handler when a check box or radio button changes state, from a
+/// click or from program code; radio buttons only when they become checked.
+template <typename Button, typename F>
+void OnToggle(Button* button, F handler, bool onlyChecked)
+{
+    QObject::connect(button, &QAbstractButton::toggled, button, [handler, onlyChecked](bool checked) {
+        if (checked || !onlyChecked)
+            handler();
+    });
+}
+
+void ApplyStyle(QLabel* label, const TLabelStyle& style)
+{
+    if (!label)
+        return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, Rgb(style.Background));
+    pal.setColor(QPalette::WindowText, Rgb(style.Text));
+    label->setPalette(pal);
+    QFont font = label->font();
+    font.setBold(style.Bold);
+    label->setFont(font);
+}
+
+} // namespace
+
+void TMainControlHandlers::Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ctx_.Boxes->ExceptionReport(e);
+    }
+}
+
+void TMainControlHandlers::Connect()
+{
+    TMainControls& c = ctx_.Controls;
+    auto guarded = [this](void (TMainControlHandlers::*m)()) { return [this, m] { Guard([&] { (this->*m)(); }); }; };
+    OnToggle(c.CheckPhaseLog, guarded(&TMainControlHandlers::CheckPhaseLogClick), false);
+    OnToggle(c.CheckFrequLog, guarded(&TMainControlHandlers::CheckFrequLogClick), false);
+    OnToggle(c.CheckPhDffLog, guarded(&TMainControlHandlers::CheckPhDffLogClick), false);
+    OnToggle(c.CheckDebugLog, guarded(&TMainControlHandlers::CheckDebugLogClick), false);
+    OnToggle(c.cbReportLog, [this, c] { Guard([&] { CbLogClick(c.cbReportLog); }); }, false);
+    OnToggle(c.cbLowLevelLog, [this, c] { Guard([&] { CbLogClick(c.cbLowLevelLog); }); }, false);
+    OnToggle(c.RadioFreConvOff, [this] { Guard([&] { RadioFreConvClick(0); }); }, true);
+    OnToggle(c.RadioFreConv5to10, [this] { Guard([&] { RadioFreConvClick(1); }); }, true);
+    OnToggle(c.RadioFreConv10to5, [this] { Guard([&] { RadioFreConvClick(2); }); }, true);
+    OnToggle(c.RadioButtonDecSepWindows, guarded(&TMainControlHandlers::RadioButtonDecSepWindowsClick), true);
+    OnToggle(c.RadioButtonDecSepComma, guarded(&TMainControlHandlers::RadioButtonDecSepCommaClick), true);
+    OnToggle(c.RadioButtonDecSepDot, guarded(&TMainControlHandlers::RadioButtonDecSepDotClick), true);
+    OnToggle(c.RadioButtonPhaDiff, guarded(&TMainControlHandlers::RadioButtonPhaDiffClick), true);
+    OnToggle(c.RadioButtonRelFre, guarded(&TMainControlHandlers::RadioButtonRelFreClick), true);
+    OnToggle(c.RadioButtonAbsFre, guarded(&TMainControlHandlers::RadioButtonAbsFreClick), true);
+    OnToggle(c.RadioButtonGraph, guarded(&TMainControlHandlers::RadioButtonGraphClick), true);
+    OnToggle(c.RadioButtonText, guarded(&TMainControlHandlers::RadioButtonTextClick), true);
+    OnToggle(c.ChkPersist, guarded(&TMainControlHandlers::ChkPersistClick), false);
+    QObject::connect(c.ButtonClearPersist, &QPushButton::clicked, c.Form,
+                     guarded(&TMainControlHandlers::ButtonClearPersistClick));
+    QObject::connect(c.ButtonLinComb, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::ButtonLinCombClick));
+    QObject::connect(c.BtnFDI, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::BtnFDIClick));
+    QObject::connect(c.FehlerBtn, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::FehlerBtnClick));
+    TEventHook::OnKeyPress(c.EditPsPerDiv, [this](char& key) {
+        Guard([&] { EditPsPerDivKeyPress(key); });
+    });
+    for (QLabel* label : c.LabelCh)
+        TEventHook::OnClick(label, [this](QObject* sender) { Guard([&] { LabelChClick(sender); }); });
+}
+
+void TMainControlHandlers::LogClick(int kind, QWidget* box, const char* key)
+{
+    const bool ticked = static_cast<QCheckBox*>(box)->isChecked();
+    if (ticked)
+        ctx_.Data->StartLog(kind);
+    else
+        ctx_.Data->StopLog(kind);
+    Settings.WriteBool(key, ticked);
+}
+
+void TMainControlHandlers::CheckPhaseLogClick()
+{
+    LogClick(0, ctx_.Controls.CheckPhaseLog, "Phase_Log");
+}
+
+void TMainControlHandlers::CheckFrequLogClick()
+{
+    LogClick(1, ctx_.Controls.CheckFrequLog, "Frequ_Log");
+}
+
+void TMainControlHandlers::CheckPhDffLogClick()
+{
+    LogClick(2, ctx_.Controls.CheckPhDffLog, "PhDff_Log");
+}
+
+void TMainControlHandlers::CheckDebugLogClick()
+{
+    const bool ticked = ctx_.Controls.CheckDebugLog->isChecked();
+    if (ticked) {
+        SetLogParams(TLogType::logCreateNew, 10485760);
+        Logger.SetFileName(ChangeFileExt(ExecutablePath(), ".txt"));
+        const std::string error = ctx_.Api->Debug(true);
+        if (!error.empty())
+            ctx_.Messages->AddError(error);
+        Logger.Log(ExecutablePath() + TStartupSettings::VersionText + " QZ-DLL Version: " + ctx_.Api->DllVersion());
+    } else {
+        ctx_.Api->Debug(false);
+        Logger.SetFileName("");
+    }
+    Settings.WriteBool("Debug_Log", ticked);
+}
+
+void TMainControlHandlers::CbLogClick(QObject* sender)
+{
+    const TMainControls& c = ctx_.Controls;
+    if (sender != c.cbReportLog && sender != c.cbLowLevelLog)
+        return;
+    ctx_.Api->DebugFlags(c.cbReportLog->isChecked(), c.cbLowLevelLog->isChecked());
+    auto* box = static_cast<QCheckBox*>(sender);
+    Settings.WriteBool(sender == c.cbReportLog ? "ReportLog" : "LowLevelLog", box->isChecked());
+}
+
+void TMainControlHandlers::RadioFreConvClick(int mode)
+{
+    ctx_.Data->SetFrequConvMode(static_cast<uint8_t>(mode));
+    Settings.WriteInteger("Fre_Conv", mode);
+}
+
+void TMainControlHandlers::DecimalSeparatorChanged(const char* stored)
+{
+    const char sep = ProgramValues.NumberFormat.DecimalSeparator;
+    SetDataSamplerDecimalSeparator(sep);
+    if (SetThreadDecimalSeparator)
+        SetThreadDecimalSeparator(sep);
+    Settings.WriteString("Dec_Sep", stored);
+    display_.UpdateUnitLabels();
+}
+
+void TMainControlHandlers::RadioButtonDecSepWindowsClick()
+{
+    ProgramValues.NumberFormat = SystemFormatSettings();
+    DecimalSeparatorChanged("Win");
+}
+
+void TMainControlHandlers::RadioButtonDecSepCommaClick()
+{
+    ProgramValues.NumberFormat.DecimalSeparator = ',';
+    DecimalSeparatorChanged(",");
+}
+
+void TMainControlHandlers::RadioButtonDecSepDotClick()
+{
+    ProgramValues.NumberFormat.DecimalSeparator = '.';
+    DecimalSeparatorChanged(".");
+}
+
+void TMainControlHandlers::ShowGraphScale()
+{
+    ctx_.Controls.EditPsPerDiv->setText(
+        QString::fromStdString(FormatFixed2(display_.GraphScale, ProgramValues.NumberFormat)));
+}
+
+void TMainControlHandlers::EditPsPerDivKeyPress(char& key)
+{
+    QLineEdit* edit = ctx_.Controls.EditPsPerDiv;
+    const char sep = ProgramValues.NumberFormat.DecimalSeparator;
+    SetTextColour(edit, ConstRed);
+    if (key == Backspace || (key >= '0' && key <= '9'))
+        return;
+    if ((key == ',' || key == '.') && key == sep)
+        return;
+    if (key != Enter) {
+        key = 0;
+        ctx_.Boxes->Beep();
+        return;
+    }
+    const std::string text = edit->text().toStdString();
+    if (text.empty() || text == std::string(1, sep)) {
+        ctx_.Boxes->Beep();
+        return;
+    }
+    SetTextColour(edit, ConstBlack);
+    // The key filter admits the program-wide separator, so the text is
+    // converted with the same format; the OS format could refuse a fraction
+    // typed with the admitted separator.
+    display_.GraphScale = StrToFloat(text, ProgramValues.NumberFormat);
+    Settings.WriteFloat("Graph_Scale", display_.GraphScale);
+    ShowGraphScale();
+    display_.UpdateUnitLabels();
+}
+
+void TMainControlHandlers::SetUnits(const char* units, const char* stored)
+{
+    ctx_.Controls.LabelUnits->setText(QString::fromLatin1(units));
+    Settings.WriteString("PhaDff_RelFre", stored);
+    display_.UpdateUnitLabels();
+}
+
+void TMainControlHandlers::RadioButtonPhaDiffClick()
+{
+    SetUnits("ps/div", "PhaDff");
+}
+
+void TMainControlHandlers::RadioButtonRelFreClick()
+{
+    SetUnits("E-12/div", "RelFre");
+}
+
+void TMainControlHandlers::RadioButtonAbsFreClick()
+{
+    SetUnits("\xB5Hz/div", "AbsFre");
+}
+
+void TMainControlHandlers::LabelChClick(QObject* sender)
+{
+    auto* label = qobject_cast<QLabel*>(sender);
+    if (!label || !label->objectName().startsWith("LabelCh"))
+        return;
+    bool ok = false;
+    const int channel = label->objectName().mid(7).toInt(&ok);
+    if (!ok || channel < 0 || channel > MaxChannels)
+        return;
+    bool& enabled = ProgramValues.ChannelEnabled[static_cast<size_t>(channel)];
+    if (enabled) {
+        enabled = false;
+        ChannelLabelOff(label);
+        Logger.Log("ChannelClick enabled=false, Index=" + std::to_string(channel));
+    } else {
+        enabled = true;
+        ChannelLabelOn(label, ChannelColour[static_cast<size_t>(channel)]);
+        Logger.Log("ChannelClick enabled=true, Index=" + std::to_string(channel));
+    }
+    Settings.WriteBool(TStartupSettings::ChannelKey(channel), enabled);
+}
+
+void TMainControlHandlers::ChkPersistClick()
+{
+    Settings.WriteBool("Persist", ctx_.Controls.ChkPersist->isChecked());
+}
+
+void TMainControlHandlers::ButtonClearPersistClick()
+{
+    display_.ClearPersist();
+}
+
+void TMainControlHandlers::RadioButtonGraphClick()
+{
+    ctx_.Controls.LabelText->hide();
+    ctx_.Controls.Image1->show();
+    Settings.WriteString("Text_Graph", "Graph");
+}
+
+void TMainControlHandlers::RadioButtonTextClick()
+{
+    ctx_.Controls.Image1->hide();
+    ctx_.Controls.LabelText->show();
+    Settings.WriteString("Text_Graph", "Text");
+}
+
+void TMainControlHandlers::ButtonLinCombClick()
+{
+    ctx_.Windows->ShowLinComb();
+}
+
+void TMainControlHandlers::BtnFDIClick()
+{
+    ctx_.Windows->ShowFDIWindow();
+}
+
+void TMainControlHandlers::FehlerBtnClick()
+{
+    ctx_.Windows->ShowMessageList();
+}
+
+uint32_t TMainControlHandlers::DesktopColour()
+{
+    // X11 has no portable query for the desktop background; black, which
+    // is already among the dark colours, stands in for it.
+    return 0x000000;
+}
+
+void TMainControlHandlers::ChannelLabelOn(QLabel* label, uint32_t colour)
+{
+    ApplyStyle(label, TChannelLabels::On(colour, DesktopColour()));
+}
+
+void TMainControlHandlers::ChannelLabelOff(QLabel* label)
+{
+    ApplyStyle(label, TChannelLabels::Off());
+}
+
+void TMainControlHandlers::ColourEdit(QLineEdit* edit, uint32_t colour)
+{
+    if (!edit)
+        return;
+    const TLabelStyle style = TChannelLabels::Edit(colour, DesktopColour());
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, Rgb(style.Background));
+    pal.setColor(QPalette::Text, Rgb(style.Text));
+    edit->setPalette(pal);
+    QFont font = edit->font();
+    font.setBold(style.Bold);
+    edit->setFont(font);
+}

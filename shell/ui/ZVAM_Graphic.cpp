@@ -1,0 +1,358 @@
+#include "shell/ui/ZVAM_Graphic.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "device/QZ_Commands.h"
+#include "device/QZ_DeviceApi.h"
+#include "diagnostics/LogUnit.h"
+#include "measurement/ZVM_DataManagement.h"
+#include "measurement/ZVM_DataSampler.h"
+#include "shell/ProgramValues.h"
+#include "shell/StartupSettings.h"
+#include "shell/ZV_Settings.h"
+#include "shell/ui/AuxWindows.h"
+#include "shell/ui/DropDownCombo.h"
+#include "shell/ui/MainCommands.h"
+#include "shell/ui/MainConnection.h"
+#include "shell/ui/MainControlHandlers.h"
+#include "shell/ui/MainDeviceStatus.h"
+#include "shell/ui/MainDisplay.h"
+#include "shell/ui/MainLayout.h"
+#include "shell/ui/MainMessages.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/ReportThreadLink.h"
+
+namespace {
+
+constexpr int DesignTop = 62;
+constexpr int DesignLeft = 272;
+constexpr int LEDCards = 4;
+constexpr int LEDBits = 32;
+
+} // namespace
+
+TForm1::TForm1(TQZ_DeviceApi& api, QWidget* parent)
+    : QWidget(parent), boxes_(std::make_unique<TMessageBoxes>()), noWindows_(std::make_unique<TNoAuxWindows>())
+{
+    setObjectName("Form1");
+    boxes_->Parent = this;
+    ctx_.Api = &api;
+    ctx_.Boxes = boxes_.get();
+    ctx_.Windows = noWindows_.get();
+    messages_ = std::make_unique<TMainMessages>(ctx_.Windows);
+    ctx_.Messages = messages_.get();
+    SettingsFileName = ChangeFileExt(ExecutablePath(), ".ini");
+
+    display_ = std::make_unique<TMainDisplay>();
+    ctx_.Controls = TMainLayout::Build(this, display_->GraphWidget());
+    ctx_.Controls.Image1->hide(); // the text view is shown at design
+    resize(TMainLayout::FormWidth, TMainLayout::DesignHeight);
+    move(DesignLeft, DesignTop);
+
+    link_ = std::make_unique<TReportThreadLink>(ctx_);
+    status_ = std::make_unique<TMainDeviceStatus>(ctx_, *link_);
+    commands_ = std::make_unique<TMainCommands>(ctx_, *link_, *status_);
+    connection_ = std::make_unique<TMainConnection>(ctx_, *link_, *status_, *display_);
+    handlers_ = std::make_unique<TMainControlHandlers>(ctx_, *display_);
+
+    link_->OnReport = [this](uint16_t code, const std::string& text) { status_->Status.ThreadEventReport(code, text); };
+    link_->OpenDevice = [this] { connection_->Connection.OpenDevice(); };
+    link_->ForgetConnection = [this] { connection_->Connection.OpenString.clear(); };
+    link_->CountOverflow = [this] {
+        if (data_)
+            data_->SetLost(++connection_->Connection.OverflowCount);
+    };
+    handlers_->SetThreadDecimalSeparator = [this](char sep) { link_->SetDecimalSeparator(sep); };
+}
+
+TForm1::~TForm1()
+{
+    // A window freed without closing (tests) still ends its thread first.
+    if (!closed_ && link_) {
+        link_->TerminateReportThread();
+        link_->Shutdown();
+    }
+}
+
+void TForm1::SetWindows(TAuxWindows* windows)
+{
+    ctx_.Windows = windows ? windows : noWindows_.get();
+}
+
+void TForm1::SetMessageBoxes(std::unique_ptr<TMessageBoxes> boxes)
+{
+    boxes_ = std::move(boxes);
+    boxes_->Parent = this;
+    ctx_.Boxes = boxes_.get();
+}
+
+bool TForm1::RunGuarded(void (TForm1::*step)())
+{
+    try {
+        (this->*step)();
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.Boxes->ExceptionReport(e);
+        return false;
+    }
+}
+
+void TForm1::AddError(const std::string& text)
+{
+    messages_->AddError(text);
+}
+
+void TForm1::AddWarning(const std::string& text)
+{
+    messages_->AddWarning(text);
+}
+
+void TForm1::AddInfo(const std::string& text)
+{
+    messages_->AddInfo(text);
+}
+
+void TForm1::CreateDataManagement()
+{
+    data_ = std::make_unique<TZVM_DataManagement>();
+    ctx_.Data = data_.get();
+    // The data object raises its events on the report thread; they reach
+    // the window on the GUI thread, in the order raised.
+    data_->OnError = [this](const std::string& text) { link_->Post([this, text] { AddError(text); }); };
+    data_->OnChannelCount = [this](int32_t n) { link_->Post([this, n] { status_->ChannelCountReceived(n); }); };
+    data_->OnFDICount = [this](int32_t n) { link_->Post([this, n] { status_->FDICountReceived(n); }); };
+    TQZ_DeviceApi* api = ctx_.Api;
+    data_->SetReportLogSink([api](const std::string& line, int kind) { api->TcpReportLog(line, kind); });
+    data_->SetMarkerDefault("0");
+}
+
+void TForm1::FormCreate()
+{
+    TMainControls& c = ctx_.Controls;
+    c.InternPanel->hide();
+    c.ButtonLinComb->show();
+    c.LabelCh[0]->show();
+    c.FehlerBtn->move(c.FehlerBtn->x(), c.BtnFDI->y());
+    c.BtnFDI->move(c.BtnFDI->x(), c.BtnDDS->y());
+
+    CreateDataManagement();
+    display_->Attach(ctx_, [this] { return link_->TakeNewData(); },
+                     [this]() -> std::string& { return status_->Status.StatusLine; },
+                     [this]() -> const std::string& { return status_->Status.SecondsLine; },
+                     [this] { return status_->FDICardCount; });
+    handlers_->Connect();
+    commands_->Connect();
+    connection_->Connect();
+
+    status_->Status.LastHeaderWord = TQZ_DeviceStatus::NoHeader;
+    FirstActivate = true;
+    setWindowTitle(TStartupSettings::VersionCaption);
+    Settings.LoadFromFile(SettingsFileName);
+    ctx_.Api->DebugLogLimit(2, 0);
+
+    c.CheckDebugLog->setChecked(Settings.ReadBool("Debug_Log", false));
+    c.cbReportLog->setChecked(Settings.ReadBool("ReportLog", true));
+    c.cbLowLevelLog->setChecked(Settings.ReadBool("LowLevelLog", false));
+    connection_->IsStartingUp = true;
+    ApplyStoredChoices();
+    ApplyStoredChannels();
+    const std::string title = Settings.ReadString("Title", "");
+    setWindowTitle(QString::fromLatin1(TStartupSettings::Caption(title).c_str()));
+    ApplyStoredGeometry();
+    c.LabelExtuPS->setEnabled(false);
+    c.RadioExtuPSon->setEnabled(false);
+    c.RadioExtuPSoff->setEnabled(false);
+    c.RadioExtuPSTrim->setEnabled(false);
+    ProgramValues.IntervalMs = 1000;
+}
+
+void TForm1::ApplyStoredChoices()
+{
+    TMainControls& c = ctx_.Controls;
+    switch (Settings.ReadInteger("Fre_Conv", 0)) {
+    case 0: c.RadioFreConvOff->setChecked(true); break;
+    case 1: c.RadioFreConv5to10->setChecked(true); break;
+    case 2: c.RadioFreConv10to5->setChecked(true); break;
+    default: break; // an unknown value selects nothing
+    }
+    const std::string decSep = Settings.ReadString("Dec_Sep", "Win");
+    if (decSep == "Win")
+        c.RadioButtonDecSepWindows->setChecked(true);
+    else if (decSep == ",")
+        c.RadioButtonDecSepComma->setChecked(true);
+    else if (decSep == ".")
+        c.RadioButtonDecSepDot->setChecked(true);
+
+    const std::string view = Settings.ReadString("Text_Graph", "Text");
+    if (view == "Text") {
+        c.RadioButtonText->setChecked(true);
+        c.Image1->hide();
+        c.LabelText->show();
+    } else if (view == "Graph") {
+        c.RadioButtonGraph->setChecked(true);
+        c.LabelText->hide();
+        c.Image1->show();
+    }
+    const std::string quantity = Settings.ReadString("PhaDff_RelFre", "PhaDff");
+    if (quantity == "PhaDff") {
+        c.RadioButtonPhaDiff->setChecked(true);
+        c.LabelUnits->setText("ps/div");
+    } else if (quantity == "RelFre") {
+        c.RadioButtonRelFre->setChecked(true);
+        c.LabelUnits->setText("E-12/div");
+    } else if (quantity == "AbsFre") {
+        c.RadioButtonAbsFre->setChecked(true);
+        c.LabelUnits->setText(QString::fromLatin1("\xB5Hz/div"));
+    }
+    display_->GraphScale = Settings.ReadFloat("Graph_Scale", 200);
+    handlers_->ShowGraphScale();
+    display_->UpdateUnitLabels();
+    c.ChkPersist->setChecked(Settings.ReadBool("Persist", false));
+}
+
+void TForm1::ApplyStoredChannels()
+{
+    for (int n = 0; n <= MaxChannels; ++n) {
+        const auto i = static_cast<size_t>(n);
+        ProgramValues.ChannelEnabled[i] = Settings.ReadBool(TStartupSettings::ChannelKey(n), true);
+        QLabel* label = ctx_.Controls.LabelCh[i];
+        label->setText(QString::number(n));
+        if (ProgramValues.ChannelEnabled[i])
+            TMainControlHandlers::ChannelLabelOn(label, ChannelColour[i]);
+        else
+            TMainControlHandlers::ChannelLabelOff(label);
+    }
+}
+
+void TForm1::ApplyStoredGeometry()
+{
+    const int top = Settings.ReadInteger("Top", y());
+    const int left = Settings.ReadInteger("Left", x());
+    const int width = Settings.ReadInteger("Width", this->width());
+    const int height = Settings.ReadInteger("Height", this->height());
+    move(left, top);
+    resize(width, height);
+}
+
+void TForm1::FormActivate()
+{
+    if (!FirstActivate)
+        return;
+    TMainControls& c = ctx_.Controls;
+    TAuxWindows& w = *ctx_.Windows;
+    if (c.RadioButtonDecSepWindows->isChecked())
+        handlers_->RadioButtonDecSepWindowsClick();
+    SetDataSamplerDecimalSeparator(ProgramValues.NumberFormat.DecimalSeparator);
+    c.CheckPhaseLog->setChecked(Settings.ReadBool("Phase_Log", false));
+    c.CheckFrequLog->setChecked(Settings.ReadBool("Frequ_Log", false));
+    c.CheckPhDffLog->setChecked(Settings.ReadBool("PhDff_Log", false));
+    connection_->ShowConnectionText();
+    connection_->Connection.OpenString = w.GetOpenString();
+    const std::string title = Settings.ReadString("Title", "");
+    if (!title.empty())
+        w.SetMessageListCaption(TStartupSettings::MessageListCaption(title));
+    w.SetSaveFileName(Settings.ReadString("ErrSaveFileName", ""));
+    w.SetAutoSave(Settings.ReadBool("ErrAutoSave", false));
+    ReadStoredLEDsAndMultipliers();
+    w.SetLinCombData(data_.get());
+
+    connection_->IsStartingUp = false;
+    connection_->Connection.OpenDevice();
+    if (w.GetRunLocalRpcServer())
+        connection_->Connection.StartRpcServer(w.GetLocalRpcServerPort());
+    if (w.GetRunLocalTcpServer())
+        connection_->Connection.StartTcpServer(w.GetLocalTcpServerPort());
+    commands_->SetCommand(TQZ_Commands::ClearBuffer);
+    c.ButtonReset->setEnabled(true);
+    FirstActivate = false;
+}
+
+void TForm1::ReadStoredLEDsAndMultipliers()
+{
+    for (int card = 0; card < LEDCards; ++card)
+        for (int bit = 0; bit < LEDBits; ++bit) {
+            const int led = 100 * card + bit;
+            ProgramValues.LEDInactive[static_cast<size_t>(led)] = Settings.ReadBool(TStartupSettings::LEDKey(led), true);
+        }
+    for (int ch = 1; ch <= MaxChannels; ++ch) {
+        const double mult = TStartupSettings::ReadMultiplier(Settings, ch);
+        data_->SetLinCombMult(ch, mult);
+        ctx_.Windows->SetLinCombText(ch, TStartupSettings::MultiplierText(mult, Settings.NumberFormat()));
+    }
+}
+
+void TForm1::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    try {
+        Logger.Log("ZVAM_Graphic.FormClose");
+        TQZ_Connection& conn = connection_->Connection;
+        conn.SetRunning(false);
+        conn.ClosePort();
+        if (conn.LocalRpcServerRunning)
+            conn.StopRpcServer();
+        if (conn.LocalTcpServerRunning)
+            conn.StopTcpServer();
+        WriteClosingSettings();
+        Settings.Save();
+        // Queued events of the data object must not run once it is gone.
+        link_->Shutdown();
+        ctx_.Data = nullptr;
+        data_.reset();
+        status_->DeviceHeader.reset();
+    } catch (const std::exception& e) {
+        Logger.LogError("ZVAM_Graphic.FormClose Exception(" + ExceptionClassName(e) + "): " + e.what());
+    }
+    Logger.Log("ZVAM_Graphic.FormClose END");
+}
+
+void TForm1::WriteClosingSettings()
+{
+    Settings.WriteInteger("Top", y());
+    Settings.WriteInteger("Left", x());
+    Settings.WriteInteger("Width", width());
+    Settings.WriteInteger("Height", height());
+    TAuxWindows& w = *ctx_.Windows;
+    w.WriteFDISettings();
+    for (int card = 0; card < LEDCards; ++card)
+        for (int bit = 0; bit < LEDBits; ++bit) {
+            const int led = 100 * card + bit;
+            Settings.WriteBool(TStartupSettings::LEDKey(led), ProgramValues.LEDInactive[static_cast<size_t>(led)]);
+        }
+    Settings.WriteInteger("FDIs_Menu", ProgramValues.FDICardsShown);
+    Settings.WriteBool("ErrAutoSave", w.AutoSave());
+    Settings.WriteString("ErrSaveFileName", w.SaveFileName());
+    for (int ch = 1; ch <= MaxChannels; ++ch)
+        Settings.WriteString(TStartupSettings::MultiplierKey(ch),
+                             TStartupSettings::MultiplierText(data_->LinCombMult(ch), Settings.NumberFormat()));
+}
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && FirstActivate) {
+        RunGuarded(&TForm1::FormActivate);
+    } else if (e->type() == QEvent::Show && FirstActivate && !activationQueued_) {
+        // Without a window manager the window may never be activated; the
+        // first showing then counts as the first activation.
+        activationQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (FirstActivate && !closed_)
+                RunGuarded(&TForm1::FormActivate);
+        });
+    }
+    return QWidget::event(e);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    event->accept();
+}

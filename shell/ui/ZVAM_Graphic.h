@@ -1,0 +1,82 @@
+#pragma once
+// The main window Form1: creation, first activation and closing. The
+// window's parts do the work: the layout builder, the control handlers, the
+// command controls, the connection, the device status, the report thread's
+// link and the display timer.
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "shell/ui/MainContext.h"
+
+class TMainCommands;
+class TMainConnection;
+class TMainControlHandlers;
+class TMainDeviceStatus;
+class TMainDisplay;
+class TMainMessages;
+class TMessageBoxes;
+class TQZ_DeviceApi;
+class TReportThreadLink;
+class TZVM_DataManagement;
+class TAuxWindows;
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(TQZ_DeviceApi& api, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    /// The windows created after this one (none until given).
+    void SetWindows(TAuxWindows* windows);
+    void SetMessageBoxes(std::unique_ptr<TMessageBoxes> boxes);
+    /// The settings file; the executable's path with ".ini" unless set.
+    std::string SettingsFileName;
+
+    void FormCreate();
+    void FormActivate();
+    void FormClose();
+    /// Runs a lifecycle step; an exception leaves it with the default report.
+    bool RunGuarded(void (TForm1::*step)());
+
+    void AddError(const std::string& text);
+    void AddWarning(const std::string& text);
+    void AddInfo(const std::string& text);
+
+    TMainControls& Controls() { return ctx_.Controls; }
+    TZVM_DataManagement* DataManagement() { return data_.get(); }
+    TMainControlHandlers& Handlers() { return *handlers_; }
+    TMainCommands& Commands() { return *commands_; }
+    TMainConnection& Connection() { return *connection_; }
+    TMainDeviceStatus& DeviceStatus() { return *status_; }
+    TMainDisplay& Display() { return *display_; }
+    TReportThreadLink& ReportLink() { return *link_; }
+    bool FirstActivate = true;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateDataManagement();
+    void ApplyStoredChoices();
+    void ApplyStoredChannels();
+    void ApplyStoredGeometry();
+    void ReadStoredLEDsAndMultipliers();
+    void WriteClosingSettings();
+
+    TMainContext ctx_;
+    std::unique_ptr<TZVM_DataManagement> data_;
+    std::unique_ptr<TMessageBoxes> boxes_;
+    std::unique_ptr<TAuxWindows> noWindows_;
+    std::unique_ptr<TMainMessages> messages_;
+    std::unique_ptr<TMainDisplay> display_;
+    std::unique_ptr<TReportThreadLink> link_;
+    std::unique_ptr<TMainDeviceStatus> status_;
+    std::unique_ptr<TMainCommands> commands_;
+    std::unique_ptr<TMainConnection> connection_;
+    std::unique_ptr<TMainControlHandlers> handlers_;
+    bool closed_ = false;
+    bool activationQueued_ = false;
+};
