@@ -1,15 +1,18 @@
 #include "display/GraphImage.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include <QFontMetrics>
 #include <QPainter>
 
 #include "shell/ProgramValues.h"
 
 namespace {
 
-constexpr QRgb Silver = 0xC0C0C0;
+constexpr uint32_t Opaque = 0xFF000000;
+constexpr uint32_t WhitePixel = Opaque | 0xFFFFFF;
+constexpr uint32_t BlackPixel = Opaque | 0x000000;
+constexpr uint32_t SilverPixel = Opaque | 0xC0C0C0;
 
 /// Offsets of the labels from the rows they belong to.
 constexpr int TimeLabelAboveBottom = 15;
@@ -17,71 +20,55 @@ constexpr int ZeroLabelAbove = 15;
 constexpr int PlusLabelAbove = 115;
 constexpr int MinusLabelBelow = 85;
 constexpr int UnitLabelLeft = 2;
+
+/// The cursor runs three columns ahead; its pen is two pixels wide and
+/// covers the column before its position too.
 constexpr int CursorAhead = 3;
+/// A dotted one-pixel pen: three pixels on, three off. The two-pixel cursor
+/// pen's dots are as long as it is wide.
+constexpr int GridDots = 3;
+constexpr int CursorDots = 2;
 
-/// A dotted cosmetic pen of the old canvas: three pixels on, three off; a
-/// wider pen scales its dots with its width.
-QPen DottedPen(QColor colour, int width)
+QFont LabelFont()
 {
-    QPen pen(colour);
-    pen.setWidth(width);
-    pen.setCapStyle(Qt::FlatCap);
-    if (width <= 1)
-        pen.setDashPattern({3, 3});
-    else
-        pen.setDashPattern({1, 1});
-    return pen;
+    // The canvas' default font: a small sans serif, drawn without smoothing.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
+    font.setPixelSize(11);
+    return font;
 }
 
-QPen SolidPen(QColor colour)
+QImage BlankImage(int height)
 {
-    QPen pen(colour);
-    pen.setWidth(1);
-    // Flat caps leave out a line's end point, as the canvas' LineTo does.
-    pen.setCapStyle(Qt::FlatCap);
-    return pen;
-}
-
-int ClampHeight(int height)
-{
-    return std::max(height, 1);
+    QImage image(TGraphImage::Width, std::max(height, 1), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
 }
 
 } // namespace
 
-TGraphImage::TGraphImage(int height)
-    : image_(TGraphImage::Width, ClampHeight(height), QImage::Format_RGB32),
-      eraserPen_(SolidPen(Qt::white)), gridLinePen_(DottedPen(QColor::fromRgb(Silver), 1)),
-      cursorPen_(DottedPen(Qt::black, 2)), textPen_(Qt::black), dashColour_(QColor::fromRgb(Silver))
+TGraphImage::TGraphImage(int height) : image_(BlankImage(height)), font_(LabelFont()), metrics_(font_)
 {
-    image_.fill(Qt::white);
+    height_ = image_.height();
     lastY_.fill(-1);
     for (int ch = 0; ch <= MaxTraceChannel; ++ch)
-        tracePens_[ch] = SolidPen(QColor::fromRgb(ChannelColour[ch]));
-    // The canvas' default font: a small sans serif, drawn without smoothing.
-    font_.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                       QStringLiteral("DejaVu Sans")});
-    font_.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
-    font_.setPixelSize(11);
+        traceColour_[ch] = Opaque | ChannelColour[ch];
     SetUnitLabels(GraphUnitLabels(TGraphQuantity::PhaDiff, 200, TFormatSettings{}));
 }
 
-TGraphImage::~TGraphImage() = default;
-
 void TGraphImage::SetHeight(int height)
 {
-    height = ClampHeight(height);
+    height = std::max(height, 1);
     if (height == image_.height())
         return;
-    const bool open = passDepth_ > 0;
-    if (open)
-        painter_.reset();
-    image_ = QImage(Width, height, QImage::Format_RGB32);
-    image_.fill(Qt::white);
+    image_ = BlankImage(height);
+    height_ = height;
     lastY_.fill(-1);
-    if (open) {
-        passDepth_ = 0;
-        BeginPass();
+    if (passDepth_ > 0) {
+        bits_ = reinterpret_cast<uint32_t*>(image_.bits());
+        stride_ = static_cast<int>(image_.bytesPerLine() / 4);
     }
 }
 
@@ -96,72 +83,123 @@ void TGraphImage::BeginPass()
 {
     if (passDepth_++ > 0)
         return;
-    painter_ = std::make_unique<QPainter>(&image_);
-    painter_->setRenderHint(QPainter::Antialiasing, false);
-    painter_->setRenderHint(QPainter::TextAntialiasing, false);
-    // Gaps of dotted lines and the cells of texts are filled with white.
-    painter_->setBackgroundMode(Qt::OpaqueMode);
-    painter_->setBackground(Qt::white);
-    painter_->setFont(font_);
+    // bits() detaches the image from any copy taken since the last pass.
+    bits_ = reinterpret_cast<uint32_t*>(image_.bits());
+    stride_ = static_cast<int>(image_.bytesPerLine() / 4);
 }
 
 void TGraphImage::EndPass()
 {
     if (passDepth_ == 0 || --passDepth_ > 0)
         return;
-    painter_.reset();
+    bits_ = nullptr;
 }
 
-void TGraphImage::DrawText(int left, int top, const QString& text)
+void TGraphImage::VerticalLine(int x, uint32_t colour, int dash)
 {
-    QPainter& p = *painter_;
-    p.setPen(textPen_);
-    p.drawText(left, top + QFontMetrics(font_).ascent(), text);
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(Width))
+        return;
+    uint32_t* p = bits_ + x;
+    if (dash == 0) {
+        for (int y = 0; y < height_; ++y, p += stride_)
+            *p = colour;
+        return;
+    }
+    // runs of dash pixels, alternately in colour and white
+    uint32_t current = colour;
+    for (int y = 0, run = 0; y < height_; ++y, p += stride_) {
+        if (run == dash) {
+            current = current == colour ? WhitePixel : colour;
+            run = 0;
+        }
+        *p = current;
+        ++run;
+    }
+}
+
+void TGraphImage::Line(int x0, int y0, int x1, int y1, uint32_t colour)
+{
+    // Bresenham along the longer axis, stopping before the end point.
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int x = x0, y = y0;
+    if (dx >= dy) {
+        int err = dx / 2;
+        for (int i = 0; i < dx; ++i) {
+            Plot(x, y, colour);
+            x += sx;
+            err -= dy;
+            if (err < 0) {
+                y += sy;
+                err += dx;
+            }
+        }
+    } else {
+        int err = dy / 2;
+        for (int i = 0; i < dy; ++i) {
+            Plot(x, y, colour);
+            y += sy;
+            err -= dx;
+            if (err < 0) {
+                x += sx;
+                err += dy;
+            }
+        }
+    }
+}
+
+void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
+{
+    QPainter p(&image_);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    // Texts fill their cells with white, which clears what was under them.
+    p.setBackgroundMode(Qt::OpaqueMode);
+    p.setBackground(Qt::white);
+    p.setPen(Qt::black);
+    p.setFont(font_);
+    const int ascent = metrics_.ascent();
+    const QString time = QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt));
+    p.drawText(x - metrics_.horizontalAdvance(time), height_ - TimeLabelAboveBottom + ascent, time);
+    const int y0 = GraphCentreRow(height_);
+    p.drawText(UnitLabelLeft, y0 - ZeroLabelAbove + ascent, zeroLabel_);
+    p.drawText(UnitLabelLeft, y0 - PlusLabelAbove + ascent, plusLabel_);
+    p.drawText(UnitLabelLeft, y0 + MinusLabelBelow + ascent, minusLabel_);
 }
 
 void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt)
 {
     TGraphPass pass(*this);
-    QPainter& p = *painter_;
-    const int h = image_.height();
     if (eraseMode) {
         if (x % 100 != 99) {
             // Erase one column ahead of the cursor. Columns 1000 and 1001 clear
             // columns 1 and 2: the sweep's first columns are cleared early.
-            const int ex = (x + 1) % 1000;
-            p.setPen(eraserPen_);
-            p.drawLine(ex, 0, ex, h);
+            VerticalLine((x + 1) % 1000, WhitePixel, 0);
         } else {
-            p.setPen(gridLinePen_);
-            p.drawLine(x + 1, 0, x + 1, h);
-            const QString time = QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt));
-            DrawText(x - QFontMetrics(font_).horizontalAdvance(time), h - TimeLabelAboveBottom, time);
-            const int y0 = GraphCentreRow(h);
-            DrawText(UnitLabelLeft, y0 - ZeroLabelAbove, zeroLabel_);
-            DrawText(UnitLabelLeft, y0 - PlusLabelAbove, plusLabel_);
-            DrawText(UnitLabelLeft, y0 + MinusLabelBelow, minusLabel_);
+            VerticalLine(x + 1, SilverPixel, GridDots);
+            DrawLabels(x, intervalMs, fmt);
         }
-        p.setPen(cursorPen_);
-        p.drawLine(x + CursorAhead, 0, x + CursorAhead, h);
+        VerticalLine(x + CursorAhead - 1, BlackPixel, CursorDots);
+        VerticalLine(x + CursorAhead, BlackPixel, CursorDots);
     }
     if ((x / 3) % 2 == 1) {
-        const int m = h / 2;
-        for (int y = m + (m - m % 100); y >= 0; y -= 100)
-            p.fillRect(x, y, 2, 1, dashColour_);
+        const int m = height_ / 2;
+        for (int y = m + (m - m % 100); y >= 0; y -= 100) {
+            Plot(x, y, SilverPixel);
+            Plot(x + 1, y, SilverPixel);
+        }
     }
 }
 
 void TGraphImage::DrawTrace(int channel, int x, int row)
 {
     TGraphPass pass(*this);
-    QPainter& p = *painter_;
     int& last = lastY_.at(channel);
-    if (last == -1 || x == 0) {
-        last = row;
-        p.fillRect(x, row, 1, 1, tracePens_[channel].color());
-        return;
-    }
-    p.setPen(tracePens_[channel]);
-    p.drawLine(x, last, x + 1, row + 1);
+    // Rows beyond the picture are not visible; keeping them close bounds the line's length.
+    row = std::clamp(row, -1, height_);
+    const uint32_t colour = traceColour_[channel];
+    if (last == -1 || x == 0)
+        Plot(x, row, colour);
+    else
+        Line(x, last, x + 1, row + 1, colour);
     last = row;
 }

@@ -2,21 +2,20 @@
 // The sweeping graph's picture: 1002 columns, one per report, drawn column by
 // column into an offscreen image that the graph widget only copies to the
 // screen. The drawing follows the old canvas rules: lines leave out their end
-// point, dotted lines and text fill their gaps with the white background.
+// point, dotted lines and texts fill their gaps with the white background.
+// Lines and dots are written straight into the image's pixels (a display
+// tick may draw a thousand columns); only the labels go through a painter.
 
 #include <array>
-#include <memory>
+#include <cstdint>
 #include <string>
 
-#include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
-#include <QPen>
 #include <QString>
 
 #include "display/GraphScale.h"
-
-class QPainter;
 
 class TGraphImage {
 public:
@@ -24,8 +23,8 @@ public:
     static constexpr int DefaultHeight = 314;
     static constexpr int MaxTraceChannel = 24;
 
+    /// Needs the GUI application object (fonts of the labels).
     explicit TGraphImage(int height = DefaultHeight);
-    ~TGraphImage();
     TGraphImage(const TGraphImage&) = delete;
     TGraphImage& operator=(const TGraphImage&) = delete;
 
@@ -39,8 +38,8 @@ public:
     /// Unit labels drawn at every grid line (Latin-1 texts).
     void SetUnitLabels(const TGraphUnitLabels& labels);
 
-    /// One painter is kept open for all columns of a display tick; the draw
-    /// operations need an open pass. Nesting is allowed.
+    /// A pass keeps the image's pixels at hand for all columns of a display
+    /// tick; each draw operation opens its own pass when none is open.
     void BeginPass();
     void EndPass();
 
@@ -57,16 +56,28 @@ public:
     int LastY(int channel) const { return lastY_.at(channel); }
 
 private:
-    void DrawText(int left, int top, const QString& text);
+    void Plot(int x, int y, uint32_t colour)
+    {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(Width) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(height_))
+            bits_[y * stride_ + x] = colour;
+    }
+    /// Vertical line from row 0 to the bottom; dash > 0 makes it dotted with
+    /// runs of dash pixels in colour and white.
+    void VerticalLine(int x, uint32_t colour, int dash);
+    /// Line from (x0, y0) to (x1, y1) without its end point.
+    void Line(int x0, int y0, int x1, int y1, uint32_t colour);
+    void DrawLabels(int x, int intervalMs, const TFormatSettings& fmt);
 
     QImage image_;
-    std::unique_ptr<QPainter> painter_;
+    uint32_t* bits_ = nullptr;
+    int stride_ = 0;
+    int height_ = 0;
     int passDepth_ = 0;
     std::array<int, MaxTraceChannel + 1> lastY_{};
-    std::array<QPen, MaxTraceChannel + 1> tracePens_;
-    QPen eraserPen_, gridLinePen_, cursorPen_, textPen_;
-    QColor dashColour_;
+    std::array<uint32_t, MaxTraceChannel + 1> traceColour_{};
     QFont font_;
+    QFontMetrics metrics_;
     QString zeroLabel_, plusLabel_, minusLabel_;
 };
 
