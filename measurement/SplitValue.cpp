@@ -38,7 +38,7 @@ TSplitValue Normalize(const TSplitValue& A)
         return {A.Int + ti + 1, A.Frac - (t + 1)};
     if (T < 0)
         return {A.Int + ti, A.Frac - t};
-    if (A.Frac < 0)
+    if (A.Frac < 0 && A.Frac != t)
         return {A.Int + ti - 1, A.Frac - (t - 1)};
     return {A.Int + ti, A.Frac - t};
 }

@@ -1,0 +1,200 @@
+#include "MeasurementTestSupport.h"
+#include "measurement/ZVM_DataSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using meastest::LocalTime;
+using Clock = std::chrono::system_clock;
+
+class DataSampler : public ::testing::Test {
+protected:
+    TZVM_Clock FixedClock() { return [this] { return now; }; }
+    std::string Pattern(const std::string& suffix) const { return dir.File(suffix); }
+    zvtest::TempDir dir;
+    Clock::time_point now = LocalTime(2017, 12, 7, 14, 3, 7, 123);
+};
+
+TEST_F(DataSampler, NextFreeNumberOfTheDay)
+{
+    zvtest::WriteFile(dir.File("171207_1_Phase.txt"), "old");
+    zvtest::WriteFile(dir.File("171207_2_Phase.txt"), "old");
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+    sampler.Open();
+    EXPECT_EQ(sampler.FileName(), dir.File("171207_3_Phase.txt"));
+    EXPECT_EQ(zvtest::ReadFile(dir.File("171207_1_Phase.txt")), "old");
+    TZVM_DataSampler frequ(Pattern("_Frequ.txt"), ',', FixedClock());
+    frequ.Open();
+    EXPECT_EQ(frequ.FileName(), dir.File("171207_1_Frequ.txt"));
+}
+
+TEST_F(DataSampler, ProgramFolderWhateverTheWorkingFolder)
+{
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    TZVM_DataSampler sampler("_Phase.txt", '.', FixedClock());
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(sampler.Directory(), ExecutableDirectory() + "/");
+    TZVM_DataSampler noExtension(dir.File("_Phase"), '.', FixedClock());
+    noExtension.Open();
+    EXPECT_EQ(noExtension.FileName(), dir.File("171207_1_Phase.txt"));
+}
+
+TEST_F(DataSampler, RecordsAndFreeLines)
+{
+    std::string file;
+    {
+        meastest::DebugLogCapture log;
+        TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+        sampler.WriteRecord("0", "", "ignored"); // not open yet: nothing, no file
+        sampler.Open();
+        file = sampler.FileName();
+        sampler.WriteRecord("0", ";0000000A", "  1,0  2,0");
+        now += std::chrono::milliseconds(1005);
+        sampler.WriteLine("\r\nResync 12");
+        sampler.WriteRecord("1", "", "  3,0");
+        sampler.Close();
+        sampler.WriteRecord("0", "", "after close");
+        EXPECT_EQ(log.Count("DataSampler.OpenFile: " + file), 1u);
+        EXPECT_EQ(log.Count("DataSampler.Close: " + file), 1u);
+    }
+    EXPECT_EQ(zvtest::ReadFile(file), "\r\n171207 140307,123 0;0000000A  1,0  2,0"
+                                      "\r\n\r\nResync 12"
+                                      "\r\n171207 140308,128 1  3,0");
+}
+
+TEST_F(DataSampler, TimeStampSeparators)
+{
+    std::string line;
+    SetDataSamplerDecimalSeparator('.');
+    FormatRecordLineTo(line, LocalTime(2017, 12, 7, 14, 3, 7, 123), "0", "", "cols");
+    EXPECT_EQ(line, "171207 140307.123 0cols");
+    SetDataSamplerDecimalSeparator(',');
+    FormatRecordLineTo(line, LocalTime(2017, 1, 2, 3, 4, 5, 6), "1", ";FFFFFFFF", "");
+    EXPECT_EQ(line, "170102 030405,006 1;FFFFFFFF");
+    // A new writer sets the separator of the report-log lines to its own.
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), '.', FixedClock());
+    EXPECT_EQ(DataSamplerDecimalSeparator(), '.');
+    SetDataSamplerDecimalSeparator(',');
+}
+
+TEST_F(DataSampler, NewFileAfterMidnight)
+{
+    now = LocalTime(2017, 12, 7, 23, 59, 59, 900);
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+    sampler.Open();
+    const std::string first = sampler.FileName();
+    sampler.WriteRecord("0", "", "A");
+    now = LocalTime(2017, 12, 8, 0, 0, 0, 500);
+    sampler.WriteRecord("0", "", "B");
+    EXPECT_EQ(sampler.FileName(), dir.File("171208_1_Phase.txt"));
+    now = LocalTime(2017, 12, 8, 0, 0, 1, 0);
+    sampler.WriteLine("C");
+    sampler.Close();
+    EXPECT_EQ(zvtest::ReadFile(first), "\r\n171207 235959,900 0A");
+    EXPECT_EQ(zvtest::ReadFile(dir.File("171208_1_Phase.txt")), "\r\n171208 000000,500 0B\r\nC");
+}
+
+TEST_F(DataSampler, FileThatCannotBeCreatedThrows)
+{
+    TZVM_DataSampler sampler(dir.File("missing/_Phase.txt"), ',', FixedClock());
+    EXPECT_THROW(sampler.Open(), std::runtime_error);
+    EXPECT_FALSE(sampler.IsOpen());
+    sampler.WriteRecord("0", "", "x"); // stays without a file
+}
+
+TEST_F(DataSampler, SecondWriterIsDenied)
+{
+    TZVM_DataSampler a(Pattern("_Phase.txt"), ',', FixedClock());
+    a.Open();
+    TZVM_DataSampler b(Pattern("_Phase.txt"), ',', FixedClock());
+    EXPECT_THROW(b.OpenFile(a.FileName()), std::runtime_error);
+}
+
+// The file size limit of the process makes writes fail with EFBIG without
+// touching the disk; raising it again lets them succeed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift()
+    {
+        if (lifted_)
+            return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+        lifted_ = true;
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool lifted_ = false;
+};
+
+TEST_F(DataSampler, FailedWritesAreReportedOnceAndCaughtUp)
+{
+    meastest::DebugLogCapture log;
+    std::vector<std::string> errors;
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+    sampler.OnError = [&](const std::string& m) { errors.push_back(m); };
+    sampler.Open();
+    // A first record far larger than the debug log will grow, so that the
+    // limit below stops the measurement file and not the debug log.
+    const std::string first(65536, 'f');
+    sampler.WriteRecord("0", "", first);
+    std::string expected = "\r\n171207 140307,123 0" + first;
+    {
+        FileSizeLimit limit(65536 + 21 + 40); // the next record fits only in part
+        for (int i = 0; i < 5; ++i) {
+            const std::string cols = "record" + std::to_string(i);
+            sampler.WriteRecord("0", "", cols);
+            expected += "\r\n171207 140307,123 0" + cols;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "DataSampler.Write: " + sampler.FileName() + ": File too large");
+        EXPECT_EQ(log.Count("ERROR: DataSampler.Write: " + sampler.FileName() + ": File too large"), 1u);
+        EXPECT_GT(sampler.BacklogBytes(), 0u);
+        limit.Lift();
+        sampler.WriteRecord("0", "", "after");
+        expected += "\r\n171207 140307,123 0after";
+    }
+    EXPECT_EQ(sampler.BacklogBytes(), 0u);
+    EXPECT_EQ(errors.size(), 1u); // nothing was lost, so no second message
+    EXPECT_EQ(zvtest::ReadFile(sampler.FileName()), expected);
+}
+
+TEST_F(DataSampler, RecordsBeyondTheBacklogAreCountedAndReported)
+{
+    std::vector<std::string> errors;
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+    sampler.OnError = [&](const std::string& m) { errors.push_back(m); };
+    sampler.Open();
+    const std::string big(TZVM_DataSampler::MaxBacklog / 2 - 100, 'x');
+    {
+        FileSizeLimit limit(10);
+        sampler.WriteRecord("0", "", big); // 10 bytes written, the rest waits
+        sampler.WriteRecord("0", "", big); // still fits the backlog
+        sampler.WriteRecord("0", "", big); // dropped
+        sampler.WriteRecord("0", "", big); // dropped
+    }
+    sampler.WriteRecord("0", "", "ok");
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "DataSampler.Write: " + sampler.FileName() + ": writing again, 2 records lost");
+    EXPECT_EQ(zvtest::ReadFile(sampler.FileName()).size(), 2 * (21 + big.size()) + 23);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+// Report builders and a debug log capture for the measurement tests.
+
+#include "diagnostics/LogUnit.h"
+#include "tests/support/TestSupport.h"
+
+#include <chrono>
+#include <ctime>
+#include <initializer_list>
+#include <string>
+
+namespace meastest {
+
+/// Measurement report: header + ";" + value per channel (values are 26 characters).
+inline std::string Report(const std::string& header, std::initializer_list<std::string> values)
+{
+    std::string r = header;
+    for (const auto& v : values)
+        r += ";" + v;
+    return r;
+}
+
+/// Raw-data report: header + ";;" + item per channel (items are 14 characters).
+inline std::string RawReport(const std::string& header, std::initializer_list<std::string> items)
+{
+    std::string r = header;
+    for (const auto& v : items)
+        r += ";;" + v;
+    return r;
+}
+
+/// Local time point of a calendar date and time.
+inline std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(ms);
+}
+
+/// Opens the debug log in a temporary folder for the lifetime of the object.
+class DebugLogCapture {
+public:
+    DebugLogCapture() : file_(dir_.File("debug.txt")) { Logger.SetFileName(file_); }
+    ~DebugLogCapture() { Logger.SetFileName(""); }
+    std::string Text() const { return zvtest::ReadFile(file_); }
+    size_t Count(const std::string& needle) const
+    {
+        const std::string t = Text();
+        size_t n = 0;
+        for (size_t p = t.find(needle); p != std::string::npos; p = t.find(needle, p + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    zvtest::TempDir dir_;
+    std::string file_;
+};
+
+} // namespace meastest

@@ -1,0 +1,96 @@
+#include "measurement/SplitValue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SplitValue, ReadsIntegerAndFraction)
+{
+    int D = 0;
+    TSplitValue v = SplitValue("+000000000123.456000000000", '.', D);
+    EXPECT_EQ(v.Int, 123);
+    EXPECT_DOUBLE_EQ(v.Frac, 0.456);
+    EXPECT_EQ(D, 12);
+
+    v = SplitValue("-000000000002.250000000000", '.', D);
+    EXPECT_EQ(v.Int, -2);
+    EXPECT_DOUBLE_EQ(v.Frac, -0.25);
+
+    v = SplitValue("-000000000000.750000000000", '.', D);
+    EXPECT_EQ(v.Int, 0);
+    EXPECT_DOUBLE_EQ(v.Frac, -0.75);
+
+    v = SplitValue("  +1234567890123,0000000001", ',', D);
+    EXPECT_EQ(v.Int, 1234567890123);
+    EXPECT_DOUBLE_EQ(v.Frac, 1e-10);
+    EXPECT_EQ(D, 10);
+}
+
+TEST(SplitValue, RejectsWhatIsNoValue)
+{
+    int D = 0;
+    for (const char* bad : {"+000000000123,456000000000", // other separator
+                            "+000000000123456000000000", ".5", "+0000000x0123.456000000000",
+                            "+000000000123.45600000000x", "+99999999999999999999.5", std::string("+12\0.5", 6).c_str()}) {
+        EXPECT_THROW(SplitValue(bad, '.', D), EConvertError) << bad;
+    }
+}
+
+TEST(SplitValue, HalfRoundsTheIntegerPartDown)
+{
+    TSplitValue h = Half({-2, -0.25});
+    EXPECT_EQ(h.Int, -1);
+    EXPECT_DOUBLE_EQ(h.Frac, -0.125);
+    h = Half({-3, -0.2});
+    EXPECT_EQ(h.Int, -2);
+    EXPECT_DOUBLE_EQ(h.Frac, 0.4);
+    h = Half({7, 0.5});
+    EXPECT_EQ(h.Int, 3);
+    EXPECT_DOUBLE_EQ(h.Frac, 0.75);
+    const TSplitValue t = Twice({-3, -0.2});
+    EXPECT_EQ(t.Int, -6);
+    EXPECT_DOUBLE_EQ(t.Frac, -0.4);
+}
+
+TEST(SplitValue, NormalizeGivesTheFractionTheSignOfTheValue)
+{
+    struct Case {
+        TSplitValue in;
+        int64_t Int;
+        double Frac;
+    } cases[] = {
+        {{-2, 0.25}, -1, -0.75}, {{-2, -1.25}, -3, -0.25}, {{5, -0.25}, 4, 0.75},
+        {{5, 2.5}, 7, 0.5},      {{0, -0.5}, 0, -0.5},     {{3, -3.0}, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        const TSplitValue n = Normalize(c.in);
+        EXPECT_EQ(n.Int, c.Int) << c.in.Int << " " << c.in.Frac;
+        EXPECT_DOUBLE_EQ(n.Frac, c.Frac) << c.in.Int << " " << c.in.Frac;
+    }
+}
+
+TEST(SplitValue, FormatSplitTexts)
+{
+    struct Case {
+        TSplitValue v;
+        int D;
+        char sep;
+        const char* text;
+    } cases[] = {
+        {{0, -0.5}, 7, '.', "                -0.5000000"},
+        {{0, -0.5}, 7, ',', "                -0,5000000"},
+        {{76, 0.544}, 12, '.', "           76.544000000000"},
+        {{-2, -0.25}, 12, '.', "           -2.250000000000"},
+        {{-2, 0.25}, 12, '.', "           -1.750000000000"},
+        {{0, 0.0}, 11, '.', "             0.00000000000"},
+        {{8191, 0.0}, 11, '.', "          8191.00000000000"},
+        // a fraction that rounds up to a whole period moves into the integer part
+        {{5, 0.999999999}, 7, '.', "                 6.0000000"},
+        {{-5, -0.999999999}, 7, '.', "                -6.0000000"},
+        {{0, -0.999999999}, 7, '.', "                -1.0000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatSplit(c.v, c.D, c.sep), c.text) << c.v.Int << " " << c.v.Frac;
+}
+
+} // namespace
