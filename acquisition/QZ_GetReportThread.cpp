@@ -69,11 +69,12 @@ std::string HexWord(int value)
 /// The header code: the first four characters as a hex number.
 int HeaderCode(const std::string& report)
 {
-    int code = 0;
-    std::string_view digits = std::string_view(report).substr(0, 4);
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, 16);
-    if (digits.size() < 4 || ec != std::errc() || end != digits.data() + digits.size())
+    const std::string_view digits = std::string_view(report).substr(0, 4);
+    // from_chars alone would take a sign or fewer digits.
+    if (digits.size() < 4 || digits.find_first_not_of("0123456789ABCDEFabcdef") != std::string_view::npos)
         throw EConvertError("'$" + std::string(digits) + "' is not a valid integer value");
+    int code = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), code, 16);
     return code;
 }
 

@@ -30,16 +30,17 @@ bool TQZ_GuiDispatcher::RunBlocking(const std::function<void()>& call, std::stop
 {
     if (cancel.stop_requested())
         return false;
-    if (std::this_thread::get_id() == state_->guiThread) {
-        // Waiting for ourselves would never end.
-        call();
-        return true;
-    }
     auto phase = std::make_shared<TPhase>(TPhase::Pending);
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
         if (!state_->enqueue)
             return false;
+        if (std::this_thread::get_id() == state_->guiThread) {
+            // Waiting for ourselves would never end.
+            lock.unlock();
+            call();
+            return true;
+        }
         state_->enqueue([state = state_, phase, call = &call] {
             {
                 std::lock_guard lock(state->mutex);
