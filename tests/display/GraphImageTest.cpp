@@ -69,8 +69,12 @@ TEST_F(GraphImageTest, LastTwoColumnsEraseTheFirstColumnsOfTheNextSweep)
 TEST_F(GraphImageTest, GridLineWithTimeAndUnitLabelsEveryHundredColumns)
 {
     Smear(100);
+    Smear(4);
     graph.SetUnitLabels(GraphUnitLabels(TGraphQuantity::PhaDiff, 200, Dot));
     graph.DrawGridColumn(99, true, 1000, Dot);
+    // the labels' cells are filled white: old traces under them are gone
+    EXPECT_EQ(CountColour(image(), Blue, 4, 142, 4, 152), 0);
+    EXPECT_EQ(CountColour(image(), Blue, 4, 60, 4, 140), 81);
     // a dotted silver line whose gaps are white: old traces are gone
     EXPECT_EQ(CountColour(image(), Blue, 100, 0, 100, 313), 0);
     EXPECT_GT(CountColour(image(), Silver, 100, 0, 100, 313), 100);
