@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "display/GraphScale.h"
 
@@ -13,6 +14,11 @@ struct DeflectionCase {
     double scale, phaDiff, frequConv, nomFrequ;
     double expected;
 };
+
+void PrintTo(const DeflectionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GraphDeflectionTest : public ::testing::TestWithParam<DeflectionCase> {};
 
