@@ -35,6 +35,7 @@ void TMainConnection::ShowConnectionText()
 {
     TAuxWindows& w = *ctx_.Windows;
     ctx_.Controls.SelectedConnection->setText(QString::fromLatin1(w.GetConnectionText().c_str()));
+    ctx_.Controls.SelectedConnection->setCursorPosition(0); // show the start of a long text
     TMainControlHandlers::ColourEdit(ctx_.Controls.SelectedConnection, w.ConnectionColour());
 }
 

@@ -7,6 +7,8 @@
 #include "device/QZ_DeviceApi.h"
 #include "diagnostics/LogUnit.h"
 #include "measurement/CommonTypes.h"
+#include "shell/ui/ProgramWindows.h"
+#include "shell/ui/SignalCloser.h"
 #include "shell/ui/ZVAM_Graphic.h"
 
 int main(int argc, char** argv)
@@ -14,10 +16,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int result = 0;
     try {
-        TForm1 form1(TQZ_LibraryApi::Instance());
+        TQZ_DeviceApi& api = TQZ_LibraryApi::Instance();
+        TForm1 form1(api);
         form1.RunGuarded(&TForm1::FormCreate);
+        // The windows after the main one read their keys from the loaded file.
+        TProgramWindows windows(api, &form1);
+        form1.SetWindows(&windows);
+        TSignalCloser closer(&form1);
         form1.show();
         result = app.exec();
+        form1.SetWindows(nullptr);
     } catch (const std::exception& e) {
         Logger.LogError("Application Exception (" + ExceptionClassName(e) + "): " + e.what());
     }
