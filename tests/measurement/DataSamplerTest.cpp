@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
+using meastest::FileSizeLimit;
 using meastest::LocalTime;
 using Clock = std::chrono::system_clock;
 
@@ -116,34 +115,6 @@ TEST_F(DataSampler, SecondWriterIsDenied)
     TZVM_DataSampler b(Pattern("_Phase.txt"), ',', FixedClock());
     EXPECT_THROW(b.OpenFile(a.FileName()), std::runtime_error);
 }
-
-// The file size limit of the process makes writes fail with EFBIG without
-// touching the disk; raising it again lets them succeed.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { Lift(); }
-    void Lift()
-    {
-        if (lifted_)
-            return;
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-        lifted_ = true;
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool lifted_ = false;
-};
 
 TEST_F(DataSampler, FailedWritesAreReportedOnceAndCaughtUp)
 {

@@ -5,6 +5,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -61,6 +63,34 @@ public:
 private:
     zvtest::TempDir dir_;
     std::string file_;
+};
+
+// The file size limit of the process makes writes fail with EFBIG without
+// touching the disk; raising it again lets them succeed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift()
+    {
+        if (lifted_)
+            return;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+        lifted_ = true;
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool lifted_ = false;
 };
 
 } // namespace meastest
