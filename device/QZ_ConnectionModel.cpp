@@ -1,0 +1,208 @@
+#include "device/QZ_ConnectionModel.h"
+
+#include "device/QZ_ConnectionChecks.h"
+#include "device/QZ_DeviceApi.h"
+#include "diagnostics/LogUnit.h"
+#include "shell/ZV_Settings.h"
+
+namespace {
+
+enum TConnectionType : int {
+    ctLocalDevice = 1,
+    ctRemoteDevice = 2,
+    ctRemoteRpcServer = 3,
+    ctLocalFile = 4,
+    ctCANdevice = 5,
+    ctRemoteTcpServer = 6,
+};
+
+/// Control characters and blanks count as blanks at the ends of a name.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+/// The open string before the user ID is appended.
+std::string BareOpenString(const TQZ_ConnectionFields& f)
+{
+    switch (f.ConnectionType) {
+    case ctLocalDevice:
+        return f.DeviceName;
+    case ctRemoteDevice:
+        if (f.RemoteIP.empty())
+            return {};
+        return f.LocalDataPort.empty() ? f.RemoteIP : f.RemoteIP + ":" + f.LocalDataPort;
+    case ctRemoteRpcServer:
+        return f.RemoteServerText.empty() ? std::string() : "SERVER:" + f.RemoteServerText;
+    case ctRemoteTcpServer:
+        return f.RemoteServerText.empty() ? std::string() : "TCP:" + f.RemoteServerText;
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+TQZ_ConnectionModel::TQZ_ConnectionModel(TZVSettings& settings) : settings_(settings) {}
+
+TQZ_StoredConnection TQZ_ConnectionModel::Load()
+{
+    TQZ_StoredConnection s;
+    s.Port = settings_.ReadString("Port", "");
+    s.UserID = settings_.ReadInteger("UserID", 0);
+    s.Colour = PortColorToRgb(settings_.ReadInteger("PortColor", 0));
+    s.RunLocalRpcServer = settings_.ReadBool("RunLocalRpcServer", false);
+    s.LocalRpcServerPort = settings_.ReadString("LocalRpcServerPort", "");
+    s.RunLocalTcpServer = settings_.ReadBool("RunLocalTcpServer", false);
+    s.LocalTcpServerPort = settings_.ReadString("LocalTcpServerPort", "");
+    s.RemoteIP = settings_.ReadString("RemoteIP", "");
+    s.LocalDataPort = settings_.ReadString("LocalDataPort", "");
+    remoteServerIP_ = settings_.ReadString("RemoteServerIP", "");
+    remoteServerPort_ = settings_.ReadString("RemoteServerPort", "");
+    s.ConnectionType = SetConnectionType(settings_.ReadInteger("ConnectionType", ctLocalDevice));
+    return s;
+}
+
+void TQZ_ConnectionModel::StoreOk(const TQZ_OkValues& v)
+{
+    settings_.WriteString("Port", v.Port);
+    settings_.WriteInteger("UserID", v.UserID);
+    settings_.WriteInteger("PortColor", RgbToPortColor(v.Colour));
+    settings_.WriteBool("RunLocalRpcServer", v.RunLocalRpcServer);
+    settings_.WriteBool("RunLocalTcpServer", v.RunLocalTcpServer);
+    settings_.WriteString("LocalFilename", v.LocalFilename);
+    settings_.WriteBool("FileLoop", v.FileLoop);
+}
+
+int TQZ_ConnectionModel::NormalizeConnectionType(int tag)
+{
+    if (tag < ctLocalDevice || tag > ctRemoteTcpServer || tag == ctLocalFile || tag == ctCANdevice)
+        return ctLocalDevice;
+    return tag;
+}
+
+int TQZ_ConnectionModel::SetConnectionType(int tag)
+{
+    connectionType_ = NormalizeConnectionType(tag);
+    settings_.WriteInteger("ConnectionType", connectionType_);
+    return connectionType_;
+}
+
+bool TQZ_ConnectionModel::ParseRemoteServer(std::string_view text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        if (!IsValidIP(text))
+            return false;
+        remoteServerIP_ = std::string(text);
+        remoteServerPort_.clear();
+        Logger.Log("RemoteServer: IP=" + remoteServerIP_);
+        return true;
+    }
+    if (!IsValidIPPort(text))
+        return false;
+    remoteServerIP_ = std::string(text.substr(0, colon));
+    remoteServerPort_ = std::string(text.substr(colon + 1));
+    Logger.Log("RemoteServer: IP=" + remoteServerIP_ + ", Port=" + remoteServerPort_);
+    return true;
+}
+
+std::string TQZ_ConnectionModel::ShowRemoteServer() const
+{
+    if (remoteServerIP_.empty())
+        return {};
+    return remoteServerPort_.empty() ? remoteServerIP_ : remoteServerIP_ + ":" + remoteServerPort_;
+}
+
+void TQZ_ConnectionModel::StoreRemoteServer()
+{
+    settings_.WriteString("RemoteServerIP", remoteServerIP_);
+    settings_.WriteString("RemoteServerPort", remoteServerPort_);
+}
+
+std::string TQZ_ConnectionModel::ReadField(const std::string& key) { return settings_.ReadString(key, ""); }
+
+void TQZ_ConnectionModel::StoreField(const std::string& key, const std::string& text)
+{
+    settings_.WriteString(key, text);
+}
+
+TQZ_DeviceList TQZ_ConnectionModel::FillDeviceList(TQZ_DeviceApi& api)
+{
+    TQZ_DeviceList list;
+    const std::string saved = settings_.ReadString("Port", "");
+    std::string names;
+    if (api.EnumerateDevices(names) != 0) {
+        list.FailureText = "Enumerate Devices failed: " + api.EnumerateDevicesErrorMsg();
+        Logger.LogError("FillComboPortList." + list.FailureText);
+    }
+    // The seam hands a null list over as the empty text.
+    if (names.empty()) {
+        Logger.LogError("FillComboPortList: No Orvane Devices found!");
+        return list;
+    }
+    list.Names = SplitDeviceList(names);
+    for (size_t i = 0; i < list.Names.size(); ++i)
+        if (list.Names[i] == saved) {
+            list.Selected = static_cast<int>(i);
+            break;
+        }
+    return list;
+}
+
+std::vector<std::string> TQZ_ConnectionModel::SplitDeviceList(std::string_view list)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        names.push_back(Trim(list.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        if (comma == std::string_view::npos)
+            return names;
+        start = comma + 1;
+    }
+}
+
+std::string TQZ_ConnectionModel::OpenString(const TQZ_ConnectionFields& f)
+{
+    std::string open = BareOpenString(f);
+    if (f.UserIdIndex > 0 && f.UserIdIndex < static_cast<int>(UserIdItems.size()))
+        open += std::string(" USERID=") + UserIdItems[static_cast<size_t>(f.UserIdIndex)];
+    return open;
+}
+
+std::string TQZ_ConnectionModel::ConnectionText(const TQZ_ConnectionFields& f)
+{
+    switch (f.ConnectionType) {
+    case ctLocalDevice:
+        if (!f.DeviceName.empty())
+            return f.DeviceName;
+        return f.DeviceListEmpty ? "No local Orvane device found" : "No local Orvane device selected";
+    case ctRemoteDevice:
+        return f.RemoteIP.empty() ? "RemoteDevice" : BareOpenString(f);
+    case ctRemoteRpcServer:
+        return f.RemoteServerText.empty() ? "RemoteRpcServer" : BareOpenString(f);
+    case ctRemoteTcpServer:
+        return f.RemoteServerText.empty() ? "RemoteTcpServer" : BareOpenString(f);
+    default:
+        return {};
+    }
+}
+
+uint32_t TQZ_ConnectionModel::PortColorToRgb(int32_t portColor)
+{
+    const auto v = static_cast<uint32_t>(portColor);
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+int32_t TQZ_ConnectionModel::RgbToPortColor(uint32_t rgb)
+{
+    return static_cast<int32_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
