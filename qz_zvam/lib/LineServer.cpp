@@ -23,6 +23,7 @@ bool TLineServer::Start(uint32_t address, uint16_t& port, std::string& error)
     if (!listen_.Valid())
         return false;
     stop_ = false;
+    wake_.Drain(); // a stop request of an earlier run
     running_ = true;
     thread_ = std::thread([this] { Run(); });
     DebugLine(settings_.name + " listening on port " + std::to_string(port));

@@ -22,6 +22,7 @@ bool TNetCounterDaemon::Start(uint32_t address, uint16_t& port, std::string& err
     if (!listen_.Valid())
         return false;
     stop_ = false;
+    wake_.Drain(); // a stop request of an earlier run
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -33,6 +34,7 @@ void TNetCounterDaemon::Stop()
     stop_ = true;
     wake_.Signal();
     thread_.join();
+    listen_.Reset();
 }
 
 void TNetCounterDaemon::Run()

@@ -84,7 +84,7 @@ TFd Listen(uint32_t address, uint16_t& port, std::string& error)
         error = Errno("Cannot bind to " + IPv4Text(address) + ":" + std::to_string(port));
         return {};
     }
-    if (::listen(fd.Get(), 16) != 0) {
+    if (::listen(fd.Get(), SOMAXCONN) != 0) {
         error = Errno("Cannot listen on port " + std::to_string(port));
         return {};
     }

@@ -52,7 +52,7 @@ TEST(QzSimApi, NullPointersAreHarmless)
 {
     TClosePort closer;
     EXPECT_EQ(ZV_OpenPortBlockingIO(nullptr), 1); // the first simulated counter
-    EXPECT_EQ(ZV_GetReport(nullptr), 1);
+    EXPECT_EQ(ZV_GetReport(nullptr), 2);          // its first report is a second away
     EXPECT_EQ(ZV_SendCommand(nullptr), 0);
     const char* none = nullptr;
     EXPECT_EQ(ZV_SendCommand(&none), 0);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -26,12 +27,10 @@ namespace {
 /// A plain line client, as a person with a TCP client would be.
 class TTestClient {
 public:
-    explicit TTestClient(uint16_t port, int rcvBuf = 0)
+    explicit TTestClient(uint16_t port)
     {
         std::string error;
         fd_ = qzsim::Connect(qzsim::LoopbackAddress, port, 2000, error);
-        if (rcvBuf > 0)
-            ::setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &rcvBuf, sizeof rcvBuf);
     }
     bool Connected() const { return fd_.Valid(); }
     void Write(const std::string& text)
@@ -141,11 +140,17 @@ TEST(QzSimServer, SlowClientIsDroppedAndCounted)
         TClosePort closer;
         ASSERT_EQ(Open("ZVM-SIM-1 pace=max seconds=off channels=24"), "");
         TServers servers;
-        TTestClient slow(servers.tcpPort, 4096);
+        TTestClient slow(servers.tcpPort);
         ASSERT_EQ(slow.Line(), "ZVAM TCP 1");
-        // Never read: about 650 bytes a report fill the 1 MiB allowance soon.
-        for (int i = 0; i < 20000; ++i)
-            ASSERT_EQ(Get().code, 1);
+        // Never read: at about 650 bytes a report the allowance and the
+        // socket buffers fill up soon, and the server lets go of the client.
+        bool dropped = false;
+        for (int i = 0; i < 400 && !dropped; ++i) {
+            for (int k = 0; k < 1000; ++k)
+                ASSERT_EQ(Get().code, 1);
+            dropped = zvtest::ReadFile(dir.File("debug.txt")).find("dropped client") != std::string::npos;
+        }
+        EXPECT_TRUE(dropped);
         EXPECT_TRUE(slow.ClosedWithin(5000));
     }
     QZ_Debug(0);
@@ -170,13 +175,26 @@ TEST(QzSimServer, ManyConnectsAndTooManyClients)
         if (i % 3 == 0)
             c.Write("garbage\n");
     }
-    TTestClient a(port), b(port), c(port), d(port);
+    // Connections are taken in order: once a new one is greeted, all the
+    // closed ones have been taken, and the server forgets them soon after.
+    bool greeted = false;
+    for (int i = 0; i < 100 && !greeted; ++i) {
+        TTestClient probe(port);
+        greeted = probe.Line() == "ZVAM TCP 1";
+    }
+    EXPECT_TRUE(greeted);
+    for (int i = 0; i < 200 && server.ClientCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.ClientCount(), 0u) << "every closed client is gone";
+    TTestClient a(port), b(port), c(port);
     EXPECT_EQ(a.Line(), "ZVAM TCP 1");
+    TTestClient d(port);
     EXPECT_EQ(b.Line(), "ZVAM TCP 1");
     EXPECT_EQ(c.Line(), "ZVAM TCP 1");
     EXPECT_EQ(d.Line(), "ERR too many clients");
     server.Broadcast("R 0900;x\n");
     EXPECT_EQ(a.Line(), "R 0900;x");
+    EXPECT_EQ(b.Line(), "R 0900;x");
     server.Stop();
     EXPECT_EQ(b.Line(), "BYE server stopped");
 }
