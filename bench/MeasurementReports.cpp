@@ -1,0 +1,152 @@
+// Cost of one 24-channel report from the report text to the end of EndReport,
+// per report mode, with all three measurement log files open on disk and the
+// report-log lines going to the counter library; and the resident memory
+// before and after a million reports.
+
+#include "device/QZ_DeviceApi.h"
+#include "measurement/ZVM_DataManagement.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Channels = 24;
+constexpr int ReportCount = 1000;
+
+std::string Header(int mode)
+{
+    char h[8];
+    std::snprintf(h, sizeof h, "%X000", mode);
+    return h;
+}
+
+// Reports of one mode as the counter sends them: 10 MHz inputs a few Hz
+// apart, advancing from report to report at a 1 ms gate.
+std::vector<std::string> MakeReports(int mode)
+{
+    std::vector<std::string> reports;
+    for (int r = 0; r < ReportCount; ++r) {
+        std::string report = Header(mode);
+        for (int k = 1; k <= Channels; ++k) {
+            char v[64];
+            if (mode == 6) {
+                const unsigned t1 = static_cast<unsigned>(r * 40 + k) & 0xFFFF;
+                std::snprintf(v, sizeof v, ";;%04X %04X %04X", (r * 37 + k) & 0x1FFF, (r * 11 + k) & 0x1FFF, t1);
+            } else if (mode == 2 || mode == 3) {
+                std::snprintf(v, sizeof v, ";+%010d.%014d", 10000, 123456 * k + r);
+            } else {
+                // 10 000 + k/1000 periods per millisecond.
+                const long long micro = static_cast<long long>(r) * (10000000000LL + 1000000LL * k);
+                std::snprintf(v, sizeof v, ";+%012lld.%012lld", micro / 1000000000000LL + 1000 * k,
+                              micro % 1000000000000LL);
+            }
+            report += v;
+        }
+        reports.push_back(report);
+    }
+    return reports;
+}
+
+std::filesystem::path LogFolder()
+{
+    auto dir = std::filesystem::current_path() / "bench_measurement_logs";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+void SetUp(TZVM_DataManagement& data, const std::filesystem::path& dir, bool files = true)
+{
+    data.SetLogDirectory(dir.string());
+    data.SetMarkerDefault("0");
+    data.SetLinCombMult(1, 1.0);
+    data.SetLinCombMult(2, -1.0);
+    data.SetReportLogSink([](const std::string& line, int kind) { TQZ_LibraryApi::Instance().TcpReportLog(line, kind); });
+    for (int kind = 0; files && kind < 3; ++kind)
+        data.StartLog(kind);
+}
+
+void StopAndRemove(TZVM_DataManagement& data)
+{
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string name = data.LogFileName(kind);
+        data.StopLog(kind);
+        if (!name.empty())
+            std::filesystem::remove(name);
+    }
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool Store(TZVM_DataManagement& data, int mode, const std::string& report)
+{
+    return mode == 6 ? data.ExtractRawData(report) : data.ExtractData(report);
+}
+
+void BM_Report(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const bool files = state.range(1) != 0;
+    const auto reports = MakeReports(mode);
+    TZVM_DataManagement data;
+    SetUp(data, LogFolder(), files);
+    size_t i = 0;
+    for (int w = 0; w < 2; ++w) // warm the reused buffers
+        Store(data, mode, reports[i++ % reports.size()]);
+    for (auto _ : state) {
+        if (!Store(data, mode, reports[i++ % reports.size()]))
+            state.SkipWithError("report refused");
+    }
+    StopAndRemove(data);
+    state.SetLabel(std::string(mode < 6 ? "ExtractData" : "ExtractRawData") +
+                   (files ? ", 3 log files" : ", no log files"));
+}
+// Second argument: 1 = the three log files open (the figure that counts),
+// 0 = without them, to show what the file writes cost.
+BENCHMARK(BM_Report)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {1, 0}})
+    ->ArgNames({"mode", "files"})
+    ->Iterations(50000)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_MillionReportsMemory(benchmark::State& state)
+{
+    const auto reports = MakeReports(0);
+    const auto dir = LogFolder();
+    for (auto _ : state) {
+        TZVM_DataManagement data;
+        SetUp(data, dir);
+        for (int r = 0; r < 2000; ++r)
+            Store(data, 0, reports[r % ReportCount]);
+        const long before = ResidentKiB();
+        for (int r = 0; r < 1000000; ++r) {
+            Store(data, 0, reports[r % ReportCount]);
+            if (r % 100000 == 99999) { // keep the disk use bounded
+                StopAndRemove(data);
+                SetUp(data, dir);
+            }
+        }
+        const long after = ResidentKiB();
+        StopAndRemove(data);
+        state.counters["RSS_before_KiB"] = static_cast<double>(before);
+        state.counters["RSS_after_KiB"] = static_cast<double>(after);
+        std::printf("RSS over 1,000,000 phase reports: before %ld KiB, after %ld KiB\n", before, after);
+    }
+}
+BENCHMARK(BM_MillionReportsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
