@@ -1,0 +1,321 @@
+// Widget tests of the main window on the offscreen platform: stored settings
+// reaching the controls and back, command bytes and the status line, header
+// changes, the scale key filter and the channel labels.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QThread>
+
+#include <map>
+
+#include "device/QZ_DeviceApi.h"
+#include "measurement/ZVM_DataManagement.h"
+#include "shell/ProgramValues.h"
+#include "shell/ZV_Settings.h"
+#include "shell/ui/AuxWindows.h"
+#include "shell/ui/DropDownCombo.h"
+#include "shell/ui/MainCommands.h"
+#include "shell/ui/MainControlHandlers.h"
+#include "shell/ui/MainDeviceStatus.h"
+#include "shell/ui/MainDisplay.h"
+#include "shell/ui/MessageBoxes.h"
+#include "shell/ui/ZVAM_Graphic.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A quiet counter: opens, never reports, accepts commands.
+class QuietApi : public TQZ_DeviceApi {
+public:
+    int OpenPort(const std::string&, std::string&) override { return 1; }
+    int ClosePort() override { return 1; }
+    int GetReport(char, std::string&) override
+    {
+        QThread::msleep(5);
+        return 2; // no report, nothing to hand over
+    }
+    int SendCommand(const std::string&, std::string&) override { return 1; }
+    int DebugFlags(bool r, bool l) override
+    {
+        flags.emplace_back(r, l);
+        return 0;
+    }
+    int DebugLogLimit(int, int) override { return 0; }
+    std::string Debug(bool) override { return {}; }
+    std::string DllVersion() override { return "test"; }
+    int EnumerateDevices(std::string&) override { return 0; }
+    std::string EnumerateDevicesErrorMsg() override { return {}; }
+    uint8_t StartRpcServer(uint16_t&, std::string&) override { return 0; }
+    uint8_t StopRpcServer() override { return 0; }
+    uint8_t StartTcpServer(uint16_t&) override { return 0; }
+    std::string TcpServerError() override { return {}; }
+    uint8_t StopTcpServer() override { return 0; }
+    bool IsFileDevice() override { return false; }
+    void TcpReportLog(const std::string&, int) override {}
+
+    std::vector<std::pair<bool, bool>> flags;
+};
+
+class RecordingBoxes : public TMessageBoxes {
+public:
+    void ErrorBox(const std::string& t) override { errors.push_back(t); }
+    bool YesNoBox(const std::string&) override { return false; }
+    void ShowMessage(const std::string& t) override { messages.push_back(t); }
+    void ExceptionReport(const std::exception& e) override { exceptions.push_back(e.what()); }
+    void Beep() override { ++beeps; }
+
+    std::vector<std::string> errors, messages, exceptions;
+    int beeps = 0;
+};
+
+class RecordingWindows : public TNoAuxWindows {
+public:
+    bool HasMessageList() override { return true; }
+    void AddLine(const std::string& text, bool) override { lines.push_back(text); }
+    void SetMessageListCaption(const std::string& c) override { caption = c; }
+    void SetLinCombText(int ch, const std::string& text) override { linComb[ch] = text; }
+
+    std::vector<std::string> lines;
+    std::string caption;
+    std::map<int, std::string> linComb;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ProgramValues = TProgramValues(); }
+
+    /// A window created on a settings file holding the given lines.
+    void Create(const std::string& ini = "")
+    {
+        zvtest::WriteFile(dir.File("zvam.ini"), ini);
+        form = std::make_unique<TForm1>(api);
+        auto recording = std::make_unique<RecordingBoxes>();
+        boxes = recording.get();
+        form->SetMessageBoxes(std::move(recording));
+        form->SetWindows(&windows);
+        form->SettingsFileName = dir.File("zvam.ini");
+        created = form->RunGuarded(&TForm1::FormCreate);
+    }
+
+    std::string Stored(const std::string& key, const std::string& def = "?")
+    {
+        return Settings.ReadString(key, def);
+    }
+
+    zvtest::TempDir dir;
+    QuietApi api;
+    RecordingWindows windows;
+    RecordingBoxes* boxes = nullptr;
+    std::unique_ptr<TForm1> form;
+    bool created = false;
+};
+
+TEST_F(MainWindowTest, DefaultsReachControls)
+{
+    Create();
+    ASSERT_TRUE(created);
+    const TMainControls& c = form->Controls();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs");
+    EXPECT_EQ(form->minimumWidth(), 1013);
+    EXPECT_EQ(form->maximumWidth(), 1013);
+    EXPECT_TRUE(c.RadioButtonText->isChecked());
+    EXPECT_TRUE(c.Image1->isHidden());
+    EXPECT_EQ(c.EditPsPerDiv->text().toStdString(), FormatFixed2(200, ProgramValues.NumberFormat));
+    EXPECT_TRUE(c.InternPanel->isHidden());
+    EXPECT_FALSE(c.ButtonLinComb->isHidden());
+    EXPECT_TRUE(c.BtnDDS->isHidden());
+    EXPECT_EQ(c.BtnFDI->y(), c.BtnDDS->y());
+    EXPECT_FALSE(c.RadioExtuPSon->isEnabled());
+    EXPECT_TRUE(c.RadioExtuPSoff->isChecked());
+    EXPECT_EQ(c.ComboChannels->count(), 25);
+    EXPECT_EQ(c.ComboInterval->itemText(9).toStdString(), "   1s");
+    EXPECT_EQ(Stored("Graph_Scale"), "200");
+    EXPECT_EQ(Stored("Width"), "1013");
+    // The library flags stayed at the design state: nothing was passed on.
+    EXPECT_TRUE(api.flags.empty());
+}
+
+TEST_F(MainWindowTest, UnknownStoredChoicesSelectNothingAndTitleFollows)
+{
+    Create("Fre_Conv=7\nDec_Sep=;\nTitle=Lab 3\nChannel_5=False\nText_Graph=Graph\nLowLevelLog=True\n");
+    ASSERT_TRUE(created);
+    const TMainControls& c = form->Controls();
+    EXPECT_TRUE(c.RadioFreConvOff->isChecked());
+    EXPECT_TRUE(c.RadioButtonDecSepWindows->isChecked());
+    EXPECT_TRUE(form->windowTitle().endsWith(" Lab 3"));
+    EXPECT_FALSE(ProgramValues.ChannelEnabled[5]);
+    EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_FALSE(c.Image1->isHidden());
+    EXPECT_TRUE(c.LabelText->isHidden());
+    ASSERT_EQ(api.flags.size(), 1u);
+    EXPECT_EQ(api.flags[0], std::make_pair(true, true));
+}
+
+TEST_F(MainWindowTest, UnconvertibleSettingIsReportedAndLeavesCreation)
+{
+    Create("Graph_Scale=abc\n");
+    EXPECT_FALSE(created);
+    ASSERT_EQ(boxes->exceptions.size(), 1u);
+    // The steps after the failing read did not run.
+    EXPECT_EQ(form->Controls().LabelCh[3]->text().toStdString(), "");
+}
+
+TEST_F(MainWindowTest, ChannelLabelsSitAndToggle)
+{
+    Create();
+    const TMainControls& c = form->Controls();
+    EXPECT_EQ(c.LabelCh[24]->geometry(), QRect(276, 73, 37, 13));
+    EXPECT_EQ(c.LabelCh[0]->geometry(), QRect(12, 25, 37, 13));
+    EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_TRUE(c.LabelCh[5]->font().bold());
+    EXPECT_EQ(c.LabelCh[10]->palette().color(QPalette::WindowText), QColor(Qt::black));
+
+    QTest::mouseClick(c.LabelCh[5], Qt::LeftButton);
+    EXPECT_FALSE(ProgramValues.ChannelEnabled[5]);
+    EXPECT_EQ(Stored("Channel_5"), "False");
+    EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::WindowText), QColor(0x80, 0x80, 0x80));
+    EXPECT_FALSE(c.LabelCh[5]->font().bold());
+    QTest::mouseClick(c.LabelCh[5], Qt::LeftButton);
+    EXPECT_TRUE(ProgramValues.ChannelEnabled[5]);
+    EXPECT_EQ(Stored("Channel_5"), "True");
+    EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+}
+
+TEST_F(MainWindowTest, ConnectionFieldReadability)
+{
+    Create();
+    QLineEdit* edit = form->Controls().SelectedConnection;
+    TMainControlHandlers::ColourEdit(edit, 0x000080);
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_TRUE(edit->font().bold());
+    TMainControlHandlers::ColourEdit(edit, 0xFFFF00);
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_FALSE(edit->font().bold());
+}
+
+TEST_F(MainWindowTest, ScaleKeyFilter)
+{
+    Create("Dec_Sep=,\n");
+    QLineEdit* edit = form->Controls().EditPsPerDiv;
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, "5.");
+    EXPECT_EQ(edit->text().toStdString(), "5");
+    EXPECT_EQ(boxes->beeps, 1);
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red));
+    QTest::keyClicks(edit, "-x");
+    EXPECT_EQ(boxes->beeps, 3);
+    QTest::keyClicks(edit, "0,5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(form->Display().GraphScale, 50.5);
+    EXPECT_EQ(edit->text().toStdString(), "50,50");
+    EXPECT_EQ(Stored("Graph_Scale"), FloatToStr(50.5, Settings.NumberFormat()));
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+
+    edit->setText(",");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes->beeps, 4);
+    EXPECT_DOUBLE_EQ(form->Display().GraphScale, 50.5);
+
+    edit->setText("1,2,3"); // typed separators twice: no number
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes->exceptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(form->Display().GraphScale, 50.5);
+}
+
+TEST_F(MainWindowTest, CommandsWithoutDeviceOnlyShowStatus)
+{
+    Create();
+    const TMainControls& c = form->Controls();
+    QTest::mouseClick(c.ButtonVersion, Qt::LeftButton);
+    EXPECT_EQ(form->DeviceStatus().Status.StatusLine, "Command $81");
+    c.ComboInterval->setCurrentIndex(9);
+    EXPECT_EQ(form->DeviceStatus().Status.StatusLine, "Command $81"); // program selection: no command
+    emit c.ComboInterval->activated(9);
+    EXPECT_EQ(form->DeviceStatus().Status.StatusLine, "Command $A9");
+    c.ComboChannels->setCurrentIndex(12);
+    emit c.ComboChannels->activated(12);
+    EXPECT_EQ(form->DeviceStatus().Status.StatusLine, "Command $3F0C");
+    EXPECT_EQ(Stored("Channels"), "12");
+    c.ComboScrambler->setCurrentIndex(1);
+    emit c.ComboScrambler->activated(1);
+    EXPECT_EQ(form->DeviceStatus().Status.StatusLine, "Command $5E");
+}
+
+TEST_F(MainWindowTest, HeaderChangesReachBoxesAndMessages)
+{
+    Create();
+    const TMainControls& c = form->Controls();
+    TQZ_DeviceStatus& status = form->DeviceStatus().Status;
+    status.HeaderChanged(0x0900, false); // mode 0, 1 s, scrambler off
+    EXPECT_EQ(c.ComboInterval->currentText().toStdString(), "   1s");
+    EXPECT_EQ(c.ComboMode->currentText().toStdString(), "Phase");
+    EXPECT_EQ(ProgramValues.IntervalMs, 1000);
+    EXPECT_TRUE(windows.lines.empty());
+
+    status.HeaderChanged(0x2300, true); // frequency, 10 ms
+    ASSERT_EQ(windows.lines.size(), 2u);
+    EXPECT_EQ(windows.lines[0], "Interval setting changed to  10ms");
+    EXPECT_EQ(windows.lines[1], "Mode setting changed to Frequency");
+    EXPECT_FALSE(c.CheckPhaseLog->isEnabled());
+    EXPECT_FALSE(c.RadioButtonPhaDiff->isEnabled());
+    EXPECT_TRUE(c.RadioButtonRelFre->isChecked());
+    EXPECT_EQ(c.LabelUnits->text().toStdString(), "E-12/div");
+    EXPECT_EQ(Stored("PhaDff_RelFre"), "RelFre");
+    EXPECT_TRUE(status.StatusLine.empty()); // no command was caused
+
+    status.HeaderChanged(0x2330, true); // scrambler 3: "fixed"
+    status.HeaderChanged(0x2330, true);
+    EXPECT_EQ(c.ComboScrambler->count(), 4);
+    EXPECT_EQ(c.ComboScrambler->currentText().toStdString(), "fixed");
+    form->DeviceStatus().ComboScramblerDropDown();
+    EXPECT_EQ(c.ComboScrambler->count(), 3);
+}
+
+TEST_F(MainWindowTest, ReCenterConfirmedByUnchangedHeader)
+{
+    Create();
+    TQZ_DeviceStatus& status = form->DeviceStatus().Status;
+    status.HeaderChanged(0x0900, false);
+    QTest::mouseClick(form->Controls().ButtonReset, Qt::LeftButton); // disabled before activation
+    EXPECT_FALSE(status.ReCenterPending);
+    form->Controls().ButtonReset->setEnabled(true);
+    QTest::mouseClick(form->Controls().ButtonReset, Qt::LeftButton);
+    EXPECT_TRUE(status.ReCenterPending);
+    EXPECT_EQ(status.StatusLine, "Command $0A");
+    status.HeaderChanged(0x0900, true);
+    EXPECT_FALSE(status.ReCenterPending);
+    ASSERT_FALSE(windows.lines.empty());
+    EXPECT_EQ(windows.lines.back(), "Phase resetted");
+}
+
+TEST_F(MainWindowTest, ActivationReadsGroupedMultipliersAndCloseWritesThemBack)
+{
+    const TFormatSettings fmt = SystemFormatSettings();
+    const std::string grouped = FormatGrouped2(1000, fmt);
+    Create("LinCombMult_03=" + grouped + "\nTitle=Lab 3\n");
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(form->RunGuarded(&TForm1::FormActivate));
+    EXPECT_FALSE(form->FirstActivate);
+    EXPECT_DOUBLE_EQ(form->DataManagement()->LinCombMult(3), 1000.0);
+    EXPECT_EQ(windows.linComb[3], grouped);
+    EXPECT_EQ(windows.caption, "Orvane ZVRA Lab 3 : Infos/Warnings/Errors");
+    EXPECT_TRUE(form->Display().TimerEnabled());
+    EXPECT_TRUE(form->Controls().ButtonReset->isEnabled());
+
+    form->FormClose();
+    EXPECT_FALSE(form->Display().TimerEnabled());
+    const std::string file = zvtest::ReadFile(dir.File("zvam.ini"));
+    EXPECT_NE(file.find("LinCombMult_03=" + grouped), std::string::npos);
+    EXPECT_NE(file.find("LEDinactive_331=True"), std::string::npos);
+    EXPECT_NE(file.find("Height="), std::string::npos);
+}
+
+} // namespace
