@@ -92,8 +92,7 @@ TEST_F(ReportThreadTest, ServiceCodesTakeTheirActions)
         zvtest::TLogCapture caseLog;
         auto t = std::make_unique<TQZ_GetReportThread>(fresh, *device, gui.Dispatcher());
         Connect(*t);
-        Start(std::move(t));
-        Play(Reports(c.reports));
+        Play(std::move(t), Reports(c.reports));
         EXPECT_THAT(EventsBeforeEnd(), ElementsAreArray(c.events));
         EXPECT_THAT(fresh.Calls(), ElementsAreArray(c.dataCalls));
         if (!c.logLine.empty())
@@ -170,8 +169,7 @@ TEST_F(ReportThreadTest, ResultCodesTakeTheirActions)
         auto t = Make();
         t->AddCmd("\x81");
         const size_t sentBefore = device->Sent().size();
-        Start(std::move(t));
-        Play({{c.result, c.text}, {1, r}});
+        Play(std::move(t), {{c.result, c.text}, {1, r}});
         std::vector<std::string> expected;
         if (c.posted)
             expected.push_back("Result " + std::to_string(c.result) + " " + c.text);
@@ -202,8 +200,7 @@ TEST_F(ReportThreadTest, CommandsGoOutEscapedOnePerPassInOrder)
     t->AddCmd("\xA9");
     t->AddCmd(std::string("\x00\x01", 2));
     t->AddCmd("\x3F\x0C");
-    Start(std::move(t));
-    Play(Reports({DataReport("3104"), "7004", DataReport("3104")}));
+    Play(std::move(t), Reports({DataReport("3104"), "7004", DataReport("3104")}));
     const auto calls = device->Calls();
     ASSERT_GE(calls.size(), 6u);
     EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 6),
@@ -219,8 +216,7 @@ TEST_F(ReportThreadTest, ARefusedCommandIsLoggedAndNotRetried)
     device->sendResult = 0;
     auto t = Make();
     t->AddCmd("\xA9");
-    Start(std::move(t));
-    Play(Reports({DataReport("3104"), DataReport("3104")}));
+    Play(std::move(t), Reports({DataReport("3104"), DataReport("3104")}));
     EXPECT_EQ(device->Sent().size(), 1u);
     EXPECT_EQ(log.Count("ERROR: GetReportThread: * ZV_SendCommand FAILED A9"), 1);
     EXPECT_EQ(data.Calls().size(), 2u);
@@ -232,8 +228,7 @@ TEST_F(ReportThreadTest, ACommandThatThrowsEndsTheThread)
     auto t = Make();
     t->AddCmd("\xA9");
     t->AddCmd("\xAA");
-    Start(std::move(t));
-    Play(Reports({"7004", "7004"}));
+    Play(std::move(t), Reports({"7004", "7004"}));
     EXPECT_THAT(events, ElementsAre("Report 7004 7004", "Error Exception(EQZ_Exception) nach ZV_SendCommand: send failed",
                                     "Terminate"));
     EXPECT_EQ(device->Sent().size(), 1u);

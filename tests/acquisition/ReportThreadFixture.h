@@ -79,6 +79,14 @@ protected:
         ASSERT_TRUE(gui.ProcessUntil([&] { return ended || device->ScriptDone(); }));
     }
 
+    /// Starts t with the steps already waiting, plays them and ends it.
+    void Play(std::unique_ptr<TQZ_GetReportThread> t, const std::vector<TStep>& steps)
+    {
+        device->Push(steps);
+        Start(std::move(t));
+        Play({});
+    }
+
     /// Feed, then end the thread.
     void Play(const std::vector<TStep>& steps)
     {
