@@ -23,6 +23,7 @@ protected:
     std::vector<std::unique_ptr<TFakeDevice>> laterDevices;
     TFakeDevice* device = &firstDevice; // the device the next thread talks to
     TRecordingData data;
+    TQZ_DeviceApi* api = nullptr; // when set, the next thread talks to it instead
     // Written on the GUI thread (this test's thread) only.
     std::vector<std::string> events;
     std::vector<int> headerWords; // the thread's header word at each OnReport
@@ -38,7 +39,7 @@ protected:
     /// A thread with every event connected, not started.
     std::unique_ptr<TQZ_GetReportThread> Make()
     {
-        auto t = std::make_unique<TQZ_GetReportThread>(data, *device, gui.Dispatcher());
+        auto t = std::make_unique<TQZ_GetReportThread>(data, api ? *api : *device, gui.Dispatcher());
         Connect(*t);
         return t;
     }
