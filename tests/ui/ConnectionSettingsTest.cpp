@@ -1,0 +1,343 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "device/ui/QZ_ConnectionSettings.h"
+#include "diagnostics/LogUnit.h"
+#include "display/ui/KeyFilterEdit.h"
+#include "display/ui/UiFeedback.h"
+#include "tests/device/MockDeviceApi.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using ::testing::_;
+using ::testing::DoAll;
+using ::testing::NiceMock;
+using ::testing::Return;
+using ::testing::SetArgReferee;
+
+class ConnectionSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Logger.SetFileName(logFile_);
+        TUiFeedback::SetErrorBoxHook([this](const QString& text) { boxes_.push_back(text.toStdString()); });
+        ON_CALL(api_, EnumerateDevices(_))
+            .WillByDefault(DoAll(SetArgReferee<0>("ZVM-SIM-1, ZVM-SIM-2,ZVM-SIM-3"), Return(0)));
+    }
+    void TearDown() override
+    {
+        TUiFeedback::SetErrorBoxHook({});
+        Logger.SetFileName("");
+    }
+
+    /// Creates the dialog from the settings as they are now.
+    TFormConnectionSettings& Dialog()
+    {
+        if (!dialog_)
+            dialog_ = std::make_unique<TFormConnectionSettings>(api_, settings_);
+        return *dialog_;
+    }
+    /// Shows the dialog and makes it the active window, so focus changes work.
+    TFormConnectionSettings& Shown()
+    {
+        TFormConnectionSettings& d = Dialog();
+        d.show();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        return d;
+    }
+    std::string Log() const { return zvtest::ReadFile(logFile_); }
+    static void Settle() { QTest::qWait(20); }
+
+    zvtest::TempDir dir_;
+    std::string logFile_ = dir_.File("debug.txt");
+    TZVSettings settings_;
+    NiceMock<MockDeviceApi> api_;
+    std::vector<std::string> boxes_;
+    std::unique_ptr<TFormConnectionSettings> dialog_;
+};
+
+TEST_F(ConnectionSettingsTest, FileAndCanGroupsAreHiddenAndFourTypesOffered)
+{
+    TFormConnectionSettings& d = Shown();
+    EXPECT_EQ(d.windowTitle(), "Orvane Connection Settings");
+    EXPECT_FALSE(d.GroupCAN->isVisible());
+    EXPECT_FALSE(d.GroupFile->isVisible());
+    EXPECT_TRUE(d.GroupRemoteServer->isVisible());
+    EXPECT_TRUE(d.rbLocalDevice->isChecked());
+    // The hidden groups take no room.
+    EXPECT_LT(d.GroupRemoteServer->geometry().bottom(), d.PanelConnection->height());
+    EXPECT_EQ(d.PanelConnection->height(), d.PanelConnection->sizeHint().height());
+}
+
+TEST_F(ConnectionSettingsTest, SavedDeviceIsTheOpenStringBeforeTheDialogWasShown)
+{
+    settings_.WriteString("Port", "ZVM-SIM-2");
+    settings_.WriteInteger("UserID", 2);
+    EXPECT_CALL(api_, EnumerateDevices(_)).Times(0);
+    TFormConnectionSettings& d = Dialog();
+    EXPECT_EQ(d.GetOpenString(), "ZVM-SIM-2 USERID=2");
+    EXPECT_EQ(d.GetConnectionText(), "ZVM-SIM-2");
+}
+
+TEST_F(ConnectionSettingsTest, FirstShowFillsTheListAndPreselectsTheSavedName)
+{
+    settings_.WriteString("Port", "ZVM-SIM-2");
+    EXPECT_CALL(api_, EnumerateDevices(_)).Times(2);
+    TFormConnectionSettings& d = Shown();
+    ASSERT_EQ(d.ComboPort->count(), 3);
+    EXPECT_EQ(d.ComboPort->itemText(2), "ZVM-SIM-3");
+    EXPECT_EQ(d.ComboPort->currentText(), "ZVM-SIM-2");
+    EXPECT_EQ(d.ComboPort->maxVisibleItems(), 3);
+    d.hide();
+    d.show(); // later activations do not ask again ...
+    d.ComboPort->showPopup(); // ... but every drop-down does
+    d.ComboPort->hidePopup();
+}
+
+TEST_F(ConnectionSettingsTest, FailedEnumerationIsShownLoggedAndLeavesAnEmptyList)
+{
+    ON_CALL(api_, EnumerateDevices(_)).WillByDefault(Return(1));
+    ON_CALL(api_, EnumerateDevicesErrorMsg()).WillByDefault(Return("bus gone"));
+    TFormConnectionSettings& d = Shown();
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"Enumerate Devices failed: bus gone"}));
+    EXPECT_EQ(d.ComboPort->count(), 0);
+    EXPECT_EQ(d.GetConnectionText(), "No local Orvane device found");
+    EXPECT_NE(Log().find("ERROR: FillComboPortList.Enumerate Devices failed: bus gone"), std::string::npos);
+}
+
+TEST_F(ConnectionSettingsTest, PortFieldRefusesOtherCharactersWithBeepAndLogLine)
+{
+    TFormConnectionSettings& d = Shown();
+    d.LocalRpcServerPort->setFocus();
+    const int beeps = TUiFeedback::BeepCount();
+    QTest::keyClicks(d.LocalRpcServerPort, "80.8");
+    EXPECT_EQ(d.LocalRpcServerPort->text(), "808");
+    EXPECT_EQ(TUiFeedback::BeepCount(), beeps + 1);
+    EXPECT_TRUE(d.LocalRpcServerPort->IsEdited());
+    EXPECT_NE(Log().find("ERROR: PortKeyPress: ung\xFCltiges Zeichen=."), std::string::npos);
+    EXPECT_EQ(settings_.ReadString("LocalRpcServerPort", "?"), ""); // nothing stored yet
+
+    QTest::keyClick(d.LocalRpcServerPort, Qt::Key_Return);
+    EXPECT_EQ(settings_.ReadString("LocalRpcServerPort", "?"), "808");
+    EXPECT_FALSE(d.LocalRpcServerPort->IsEdited());
+    EXPECT_EQ(d.GetLocalRpcServerPort(), 808);
+    EXPECT_TRUE(d.isVisible()); // Enter belongs to the field
+}
+
+TEST_F(ConnectionSettingsTest, PortEnterRefusesOutOfRangeAndEscRestores)
+{
+    settings_.WriteString("LocalDataPort", "9999");
+    TFormConnectionSettings& d = Shown();
+    d.LocalDataPort->setFocus();
+    d.LocalDataPort->selectAll();
+    QTest::keyClicks(d.LocalDataPort, "70000");
+    QTest::keyClick(d.LocalDataPort, Qt::Key_Return);
+    EXPECT_EQ(settings_.ReadString("LocalDataPort", "?"), "9999");
+    EXPECT_TRUE(d.LocalDataPort->IsEdited());
+    EXPECT_NE(Log().find("ERROR: PortKeyPress.Enter: ung\xFCltigeEingabe=70000"), std::string::npos);
+    QTest::keyClick(d.LocalDataPort, Qt::Key_Escape);
+    EXPECT_EQ(d.LocalDataPort->text(), "9999");
+    EXPECT_FALSE(d.LocalDataPort->IsEdited());
+    EXPECT_TRUE(d.isVisible()); // Esc belongs to the field
+}
+
+TEST_F(ConnectionSettingsTest, EmptyPortIsAcceptedAndReadsAsZero)
+{
+    settings_.WriteString("LocalTcpServerPort", "8081");
+    TFormConnectionSettings& d = Shown();
+    d.LocalTcpServerPort->setFocus();
+    d.LocalTcpServerPort->selectAll();
+    QTest::keyClick(d.LocalTcpServerPort, Qt::Key_Backspace);
+    d.OkBtn->setFocus(); // leaving stores the empty text
+    Settle();
+    EXPECT_EQ(settings_.ReadString("LocalTcpServerPort", "?"), "");
+    EXPECT_EQ(d.GetLocalTcpServerPort(), 0);
+}
+
+TEST_F(ConnectionSettingsTest, LeavingAnInvalidAddressKeepsTheFocusAndBlocksOk)
+{
+    settings_.WriteString("RemoteIP", "192.0.2.7");
+    TFormConnectionSettings& d = Shown();
+    d.RemoteIP->setFocus();
+    QTest::keyClicks(d.RemoteIP, ":");
+    EXPECT_NE(Log().find("ERROR: RemoteIPKeyPress: ung\xFCltiges Zeichen=:"), std::string::npos);
+    QTest::keyClicks(d.RemoteIP, ".1");
+    d.LocalDataPort->setFocus();
+    Settle();
+    EXPECT_EQ(QApplication::focusWidget(), d.RemoteIP);
+    EXPECT_NE(Log().find("ERROR: RemoteIPExit: ung\xFCltigeEingabe=192.0.2.7.1"), std::string::npos);
+    // The field the focus was pulled from does not judge its own text meanwhile.
+    EXPECT_EQ(Log().find("LocalDataPortExit"), std::string::npos);
+    EXPECT_EQ(settings_.ReadString("RemoteIP", "?"), "192.0.2.7");
+
+    d.OkBtn->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+
+    d.CancelBtn->click();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.RemoteIP->text(), "192.0.2.7"); // Cancel leaves no refused text behind
+}
+
+TEST_F(ConnectionSettingsTest, RemoteServerEnterShowsAndLeavingStores)
+{
+    TFormConnectionSettings& d = Shown();
+    d.rbRemoteTcpServer->click();
+    EXPECT_EQ(settings_.ReadInteger("ConnectionType", 0), 6);
+    d.RemoteServerIPPort->setFocus();
+    QTest::keyClicks(d.RemoteServerIPPort, "10.0.0.5:x5000");
+    EXPECT_EQ(d.RemoteServerIPPort->text(), "10.0.0.5:5000");
+    QTest::keyClick(d.RemoteServerIPPort, Qt::Key_Return);
+    EXPECT_FALSE(d.RemoteServerIPPort->IsEdited());
+    EXPECT_EQ(settings_.ReadString("RemoteServerIP", "?"), ""); // Enter stores nothing yet
+    EXPECT_NE(Log().find("RemoteServer: IP=10.0.0.5, Port=5000"), std::string::npos);
+    d.ComboUserID->setCurrentIndex(3);
+    EXPECT_EQ(d.GetOpenString(), "TCP:10.0.0.5:5000 USERID=3");
+    EXPECT_EQ(d.GetConnectionText(), "TCP:10.0.0.5:5000");
+
+    d.OkBtn->setFocus();
+    Settle();
+    EXPECT_EQ(settings_.ReadString("RemoteServerIP", "?"), "10.0.0.5");
+    EXPECT_EQ(settings_.ReadString("RemoteServerPort", "?"), "5000");
+}
+
+TEST_F(ConnectionSettingsTest, RemoteServerEnterRefusesBadTextAndEscGoesBack)
+{
+    settings_.WriteString("RemoteServerIP", "10.0.0.5");
+    TFormConnectionSettings& d = Shown();
+    EXPECT_EQ(d.RemoteServerIPPort->text(), "10.0.0.5");
+    d.RemoteServerIPPort->setFocus();
+    QTest::keyClicks(d.RemoteServerIPPort, ":");
+    QTest::keyClick(d.RemoteServerIPPort, Qt::Key_Return);
+    EXPECT_NE(Log().find("ERROR: RemoteServerIPPortKeyPress: ung\xFCltige Eingabe=10.0.0.5:"), std::string::npos);
+    QTest::keyClick(d.RemoteServerIPPort, Qt::Key_Escape);
+    EXPECT_EQ(d.RemoteServerIPPort->text(), "10.0.0.5");
+}
+
+TEST_F(ConnectionSettingsTest, PastedTextPassesTheKeyFilter)
+{
+    TFormConnectionSettings& d = Shown();
+    d.LocalRpcServerPort->setFocus();
+    QGuiApplication::clipboard()->setText("80a81");
+    const int beeps = TUiFeedback::BeepCount();
+    QTest::keyClick(d.LocalRpcServerPort, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d.LocalRpcServerPort->text(), "");
+    EXPECT_EQ(TUiFeedback::BeepCount(), beeps + 1);
+    EXPECT_NE(Log().find("ERROR: PortKeyPress: ung\xFCltiges Zeichen=a"), std::string::npos);
+
+    // A copied line's break is not part of the value; Enter in a pasted
+    // text never applies it.
+    QGuiApplication::clipboard()->setText("8081\n");
+    QTest::keyClick(d.LocalRpcServerPort, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d.LocalRpcServerPort->text(), "8081");
+    EXPECT_TRUE(d.LocalRpcServerPort->IsEdited());
+    EXPECT_FALSE(d.LocalRpcServerPort->PasteText("1\r2"));
+    EXPECT_EQ(settings_.ReadString("LocalRpcServerPort", "?"), "");
+
+    d.RemoteIP->setFocus();
+    d.RemoteIP->clear();
+    EXPECT_FALSE(d.RemoteIP->PasteText(QString::fromUtf8("10.0.0.1\xE2\x80\x8B")));
+    EXPECT_TRUE(d.RemoteIP->PasteText("10.0.0.1"));
+    EXPECT_EQ(d.RemoteIP->text(), "10.0.0.1");
+}
+
+TEST_F(ConnectionSettingsTest, OkStoresTheChoicesAndCancelStoresNothingMore)
+{
+    TFormConnectionSettings& d = Shown();
+    d.ComboPort->setCurrentIndex(2);
+    d.ComboUserID->setCurrentIndex(1);
+    d.cbRunLocalRpcServer->setChecked(true);
+    d.EditColor->setFocus();
+    QTest::mouseClick(d.EditColor, Qt::LeftButton);
+    ASSERT_TRUE(d.ColorListBox1->isVisible());
+    QListWidgetItem* navy = d.ColorListBox1->findItems("Navy", Qt::MatchExactly).front();
+    QTest::mouseClick(d.ColorListBox1->viewport(), Qt::LeftButton, {},
+                      d.ColorListBox1->visualItemRect(navy).center());
+    EXPECT_FALSE(d.ColorListBox1->isVisible());
+    EXPECT_EQ(d.GetColor(), 0x000080u);
+
+    d.CancelBtn->click();
+    EXPECT_EQ(settings_.ReadString("Port", "?"), "");
+    EXPECT_FALSE(settings_.ReadBool("RunLocalRpcServer", false));
+
+    Shown();
+    d.OkBtn->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(settings_.ReadString("Port", "?"), "ZVM-SIM-3");
+    EXPECT_EQ(settings_.ReadInteger("UserID", -1), 1);
+    EXPECT_EQ(settings_.ReadInteger("PortColor", -1), 0x800000);
+    EXPECT_TRUE(settings_.ReadBool("RunLocalRpcServer", false));
+    EXPECT_FALSE(settings_.ReadBool("FileLoop", true));
+    EXPECT_EQ(d.GetOpenString(), "ZVM-SIM-3 USERID=1");
+}
+
+TEST_F(ConnectionSettingsTest, StoredChoicesComeBackAtCreation)
+{
+    settings_.WriteInteger("ConnectionType", 2);
+    settings_.WriteString("RemoteIP", "192.0.2.7");
+    settings_.WriteString("LocalDataPort", "9999");
+    settings_.WriteInteger("PortColor", 0x00FFFF); // yellow, red in the low byte
+    settings_.WriteBool("RunLocalTcpServer", true);
+    TFormConnectionSettings& d = Dialog();
+    EXPECT_TRUE(d.rbRemoteDevice->isChecked());
+    EXPECT_EQ(d.GetOpenString(), "192.0.2.7:9999");
+    EXPECT_EQ(d.GetColor(), 0xFFFF00u);
+    EXPECT_EQ(d.ColorListBox1->currentItem()->text(), "Yellow");
+    EXPECT_TRUE(d.GetRunLocalTcpServer());
+    EXPECT_FALSE(d.GetRunLocalRpcServer());
+}
+
+TEST_F(ConnectionSettingsTest, DisabledStoredTypeBecomesLocalDevice)
+{
+    settings_.WriteInteger("ConnectionType", 5);
+    TFormConnectionSettings& d = Dialog();
+    EXPECT_TRUE(d.rbLocalDevice->isChecked());
+    EXPECT_EQ(d.GetConnectionType(), 1);
+    EXPECT_EQ(settings_.ReadInteger("ConnectionType", 0), 1);
+}
+
+TEST_F(ConnectionSettingsTest, ServerPortsFillOnlyEmptyFields)
+{
+    settings_.WriteString("LocalTcpServerPort", "8081");
+    TFormConnectionSettings& d = Dialog();
+    d.SetLocalServerPorts(40123, 40124);
+    EXPECT_EQ(d.LocalRpcServerPort->text(), "40123");
+    EXPECT_EQ(settings_.ReadString("LocalRpcServerPort", "?"), "40123");
+    EXPECT_EQ(d.LocalTcpServerPort->text(), "8081");
+    d.SetLocalServerPorts(0, 0);
+    EXPECT_EQ(d.GetLocalRpcServerPort(), 40123);
+}
+
+// The dialog against the real counter library: the simulated devices it
+// lists are offered, and the chosen one opens.
+TEST(ConnectionSettingsLibraryTest, ChosenSimulatedDeviceOpens)
+{
+    setenv("ZVAM_SIM_DEVICES", "ZVM-SIM-1,ZVM-SIM-2", 1);
+    TZVSettings settings;
+    TQZ_DeviceApi& api = TQZ_LibraryApi::Instance();
+    TFormConnectionSettings d(api, settings);
+    d.show();
+    ASSERT_EQ(d.ComboPort->count(), 2);
+    d.ComboPort->setCurrentIndex(1);
+    d.OkBtn->click();
+    const std::string open = d.GetOpenString();
+    EXPECT_EQ(open, "ZVM-SIM-2");
+    std::string error;
+    EXPECT_EQ(api.OpenPort(open, error), 1) << error;
+    api.ClosePort();
+    unsetenv("ZVAM_SIM_DEVICES");
+}
+
+} // namespace
