@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+#include "display/ui/KeyFilterEdit.h"
+#include "display/ui/Linearkombination.h"
+#include "display/ui/UiFeedback.h"
+#include "measurement/ZVM_DataManagement.h"
+
+namespace {
+
+// The tests run with the C number format: the decimal separator is the point.
+class LinCombTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TUiFeedback::SetErrorBoxHook([this](const QString& text) { boxes_.push_back(text.toStdString()); });
+        form_.SetDataManagement(&data_);
+        form_.show();
+    }
+    void TearDown() override { TUiFeedback::SetErrorBoxHook({}); }
+    TKeyFilterEdit* Edit(int k) { return form_.EdtLinCombMult(k); }
+    void Type(int k, const char* keys)
+    {
+        Edit(k)->setFocus();
+        Edit(k)->clear();
+        QTest::keyClicks(Edit(k), keys);
+    }
+
+    TZVM_DataManagement data_;
+    TFormLinComb form_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(LinCombTest, TwentyFourEditsShowingQuestionMarks)
+{
+    EXPECT_EQ(form_.windowTitle(), "ZVRA :  Linear Combination");
+    for (int k = 1; k <= 24; ++k) {
+        ASSERT_NE(Edit(k), nullptr);
+        EXPECT_EQ(Edit(k)->text(), "???");
+    }
+    EXPECT_EQ(Edit(10)->objectName(), "EdtLinCombMult10");
+    EXPECT_EQ(form_.EdtLinCombMult(0), nullptr);
+    EXPECT_EQ(form_.EdtLinCombMult(25), nullptr);
+}
+
+TEST_F(LinCombTest, CommaBecomesTheDecimalSeparatorAndEnterApplies)
+{
+    Type(10, "1,5");
+    EXPECT_EQ(Edit(10)->text(), "1.5");
+    EXPECT_TRUE(Edit(10)->IsEdited());
+    QTest::keyClick(Edit(10), Qt::Key_Return);
+    EXPECT_FALSE(Edit(10)->IsEdited());
+    EXPECT_DOUBLE_EQ(data_.LinCombMult(10), 1.5);
+    EXPECT_DOUBLE_EQ(data_.LinCombMult(9), 0.0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(LinCombTest, DoubleMinusIsRefusedAndStaysRed)
+{
+    Type(3, "--2");
+    QTest::keyClick(Edit(3), Qt::Key_Return);
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"Illegal input: numeric entry!"}));
+    EXPECT_TRUE(Edit(3)->IsEdited());
+    EXPECT_DOUBLE_EQ(data_.LinCombMult(3), 0.0);
+}
+
+TEST_F(LinCombTest, LettersAndControlCharactersAreDiscardedWithABeep)
+{
+    const int beeps = TUiFeedback::BeepCount();
+    Type(1, "2a");
+    QTest::keyClick(Edit(1), Qt::Key_Escape);
+    EXPECT_EQ(Edit(1)->text(), "2");
+    EXPECT_EQ(TUiFeedback::BeepCount(), beeps + 2);
+    char bell = '\a';
+    form_.EdtLinCombMultKeyPress(Edit(1), bell);
+    EXPECT_EQ(bell, 0);
+}
+
+TEST_F(LinCombTest, PasteGoesThroughTheSameFilter)
+{
+    Edit(24)->setFocus();
+    Edit(24)->clear();
+    QGuiApplication::clipboard()->setText("-0,25");
+    QTest::keyClick(Edit(24), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit(24)->text(), "-0.25");
+    QGuiApplication::clipboard()->setText("1e3");
+    QTest::keyClick(Edit(24), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Edit(24)->text(), "-0.25");
+    QTest::keyClick(Edit(24), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(data_.LinCombMult(24), -0.25);
+}
+
+TEST_F(LinCombTest, ShownGroupedMultiplierAppliesAsShown)
+{
+    form_.SetMultText(7, "1,000.00");
+    EXPECT_FALSE(Edit(7)->IsEdited());
+    Edit(7)->setFocus();
+    Edit(7)->end(false);
+    QTest::keyClicks(Edit(7), "5");
+    QTest::keyClick(Edit(7), Qt::Key_Return);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_DOUBLE_EQ(data_.LinCombMult(7), 1000.005);
+}
+
+} // namespace
