@@ -139,6 +139,9 @@ void TFormConnectionSettings::BuildControls()
     user->addWidget(ComboUserID);
     right->addWidget(UserIdGroup);
     right->addWidget(ColorGroup = BuildColorGroup(), 1);
+    // A narrow column beside the connection groups.
+    UserIdGroup->setFixedWidth(190);
+    ColorGroup->setFixedWidth(190);
 
     auto* buttons = new QHBoxLayout;
     OkBtn = new QPushButton(QStringLiteral("Ok"), this);

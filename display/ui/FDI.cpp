@@ -161,10 +161,9 @@ void TFormFDI::FormActivate()
 
 void TFormFDI::ApplyLayout(bool vertical)
 {
-    if (LabelHeight == 0) {
+    // A layout asked for before the first showing needs the text measured.
+    if (LabelHeight == 0)
         FormActivate();
-        (vertical ? MenItVert : MenItHor)->setChecked(true);
-    }
     const int led = TFDILayout::LedSize(DesignLedSize, LabelHeight);
     layout_ = TFDILayout::Compute(vertical, led, led, LabelWidth, LabelHeight);
     client_->setFixedSize(layout_.ClientWidth, layout_.ClientHeight);
@@ -206,33 +205,17 @@ void TFormFDI::SelectBits(int cardsShown)
         items[i]->setChecked(i == cardsShown);
 }
 
-void TFormFDI::MenIt0_31Click()
+void TFormFDI::SetCardsShown(int cardsShown)
 {
-    values_.FDICardsShown = 0;
+    values_.FDICardsShown = cardsShown;
     ShowFDI();
-    SelectBits(0);
+    SelectBits(cardsShown);
 }
 
-void TFormFDI::MenIt0_63Click()
-{
-    values_.FDICardsShown = 1;
-    ShowFDI();
-    SelectBits(1);
-}
-
-void TFormFDI::MenIt0_95Click()
-{
-    values_.FDICardsShown = 2;
-    ShowFDI();
-    SelectBits(2);
-}
-
-void TFormFDI::MenIt0_127Click()
-{
-    values_.FDICardsShown = 3;
-    ShowFDI();
-    SelectBits(3);
-}
+void TFormFDI::MenIt0_31Click() { SetCardsShown(0); }
+void TFormFDI::MenIt0_63Click() { SetCardsShown(1); }
+void TFormFDI::MenIt0_95Click() { SetCardsShown(2); }
+void TFormFDI::MenIt0_127Click() { SetCardsShown(3); }
 
 void TFormFDI::MenItStayOnTopClick() { MenItStayOnTop->toggle(); }
 

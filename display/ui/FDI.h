@@ -92,6 +92,7 @@ private:
     void BuildMenus();
     void ApplyLayout(bool vertical);
     void SelectBits(int cardsShown);
+    void SetCardsShown(int cardsShown);
     void SetLed(int ledNumber, TLedColour colour);
     QColor ColourOf(TLedColour colour) const;
 

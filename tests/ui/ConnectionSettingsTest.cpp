@@ -341,3 +341,25 @@ TEST(ConnectionSettingsLibraryTest, ChosenSimulatedDeviceOpens)
 }
 
 } // namespace
+
+#include "tests/ui/WindowShots.h"
+
+namespace {
+
+TEST_F(ConnectionSettingsTest, ControlsFitTheDialog)
+{
+    settings_.WriteString("Port", "ZVM-SIM-1");
+    settings_.WriteString("LocalRpcServerPort", "8080");
+    settings_.WriteString("LocalTcpServerPort", "8081");
+    settings_.WriteString("RemoteIP", "192.0.2.7");
+    settings_.WriteString("LocalDataPort", "9999");
+    settings_.WriteString("RemoteServerIP", "192.0.2.10");
+    settings_.WriteString("RemoteServerPort", "8081");
+    settings_.WriteInteger("PortColor", 0x00FFFF);
+    settings_.WriteInteger("UserID", 1);
+    TFormConnectionSettings& d = Shown();
+    d.ComboPort->setCurrentIndex(0);
+    zvtest::CheckAndShoot(d, "connection-dialog.png");
+}
+
+} // namespace

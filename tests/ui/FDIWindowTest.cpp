@@ -161,3 +161,27 @@ TEST_F(FDIWindowTest, UpdateWithoutDataOrWithBadCardChangesNothing)
 }
 
 } // namespace
+
+#include "tests/ui/WindowShots.h"
+
+namespace {
+
+TEST_F(FDIWindowTest, ControlsFitTheWindow)
+{
+    values_.FDILastCard = 3;
+    for (int n = 0; n < 332; ++n)
+        values_.LEDInactive[static_cast<size_t>(n)] = n % 100 > 27;
+    TFormFDI& f = Form();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.SetCardBits(1, 0x00000F0Fu);
+    f.SetCardBits(1, 0x0000000Fu); // bits 8..11 were high: yellow
+    f.SetCardBits(2, 0x12345678u);
+    f.SetCardBits(3, 0);
+    f.SetCardBits(4, 0x80000001u);
+    zvtest::CheckAndShoot(f, "led-window.png");
+    f.MenItHor->trigger();
+    zvtest::CheckAndShoot(f, "led-window-horizontal.png");
+}
+
+} // namespace

@@ -171,3 +171,20 @@ TEST_F(FehlermeldungTest, SaveWritesTheShownEntriesAndCancelWritesNothing)
 }
 
 } // namespace
+
+#include "tests/ui/WindowShots.h"
+
+namespace {
+
+TEST_F(FehlermeldungTest, ControlsFitTheWindow)
+{
+    form_.AddInfo("Connection: ZVM-SIM-1 opened");
+    form_.AddWarning("Interval changed to 100ms");
+    form_.AddError("ZV_OpenPort(192.0.2.7:9999): no answer from the counter");
+    form_.AddInfo("Local TCP server started on port 8081");
+    form_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+    zvtest::CheckAndShoot(form_, "message-list.png");
+}
+
+} // namespace

@@ -106,3 +106,17 @@ TEST_F(LinCombTest, ShownGroupedMultiplierAppliesAsShown)
 }
 
 } // namespace
+
+#include "tests/ui/WindowShots.h"
+
+namespace {
+
+TEST_F(LinCombTest, ControlsFitTheDialog)
+{
+    for (int k = 1; k <= 24; ++k)
+        form_.SetMultText(k, k <= 4 ? "0.25" : "0.00");
+    Type(5, "-1,5");
+    zvtest::CheckAndShoot(form_, "lincomb-dialog.png");
+}
+
+} // namespace
