@@ -122,6 +122,34 @@ TEST_F(ReportThreadTest, BlockStartEndsTheThreadWithTheHookMessage)
     EXPECT_EQ(log.Count("GetReportThread.Execute END"), 1);
 }
 
+class TBlockThread : public TQZ_GetReportThread {
+public:
+    using TQZ_GetReportThread::TQZ_GetReportThread;
+    std::string blockText; // read after the thread ended
+
+protected:
+    void StartBlock(const std::string& text) override { blockText = text; }
+};
+
+TEST_F(ReportThreadTest, BlockEndReachesItsHookOnlyAfterABlockStart)
+{
+    auto t = std::make_unique<TBlockThread>(data, *device, gui.Dispatcher());
+    Connect(*t);
+    std::string blockText;
+    t->OnTerminate = [&](TQZ_GetReportThread& sender) {
+        blockText = static_cast<TBlockThread&>(sender).blockText;
+        thread = nullptr;
+        ended = true;
+        events.push_back("Terminate");
+    };
+    Play(std::move(t), Reports({"7003 stray", "7002  block one \r\n", "7003 end"}));
+    EXPECT_EQ(blockText, "block one");
+    EXPECT_THAT(events, ElementsAre("Report 7002 7002  block one \r\n",
+                                    "Error Exception(EQZ_Exception) in Execute: In abgeleiteten Klassen \xFC"
+                                    "berschreiben: StopBlock",
+                                    "Terminate"));
+}
+
 TEST_F(ReportThreadTest, AReportWithoutAHexHeaderEndsTheThread)
 {
     for (std::string bad : {"zz12 abc", "12", "12g4 abc", "-123 abc"}) {
