@@ -131,9 +131,15 @@ void TKeyFilterEdit::focusOutEvent(QFocusEvent* event)
 void TKeyFilterEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
-    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-        disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
+    for (QAction* action : menu->actions()) {
+        // The toolkit names its paste item in newer versions; older ones
+        // are known by the (translated) text the menu gives it.
+        const bool paste = action->objectName() == QLatin1String("edit-paste") ||
+                           action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste");
+        if (!paste)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -245,6 +247,23 @@ TEST_F(ConnectionSettingsTest, PastedTextPassesTheKeyFilter)
     EXPECT_TRUE(d.LocalRpcServerPort->IsEdited());
     EXPECT_FALSE(d.LocalRpcServerPort->PasteText("1\r2"));
     EXPECT_EQ(settings_.ReadString("LocalRpcServerPort", "?"), "");
+
+    // The edit menu's Paste goes the same way.
+    d.LocalRpcServerPort->clear();
+    QGuiApplication::clipboard()->setText("1:2");
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), d.LocalRpcServerPort->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(d.LocalRpcServerPort, &menuEvent);
+    QMenu* menu = d.LocalRpcServerPort->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QAction* pasteItem = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(QLineEdit::tr("&Paste")))
+            pasteItem = a;
+    ASSERT_NE(pasteItem, nullptr);
+    pasteItem->trigger();
+    menu->close();
+    EXPECT_EQ(d.LocalRpcServerPort->text(), "");
+    EXPECT_NE(Log().find("ERROR: PortKeyPress: ung\xFCltiges Zeichen=:"), std::string::npos);
 
     d.RemoteIP->setFocus();
     d.RemoteIP->clear();
