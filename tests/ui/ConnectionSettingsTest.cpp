@@ -343,7 +343,10 @@ TEST_F(ConnectionSettingsTest, ServerPortsFillOnlyEmptyFields)
 // lists are offered, and the chosen one opens.
 TEST(ConnectionSettingsLibraryTest, ChosenSimulatedDeviceOpens)
 {
-    setenv("ZVAM_SIM_DEVICES", "ZVM-SIM-1,ZVM-SIM-2", 1);
+    struct TSimDevices {
+        TSimDevices() { setenv("ZVAM_SIM_DEVICES", "ZVM-SIM-1,ZVM-SIM-2", 1); }
+        ~TSimDevices() { unsetenv("ZVAM_SIM_DEVICES"); }
+    } simDevices;
     TZVSettings settings;
     TQZ_DeviceApi& api = TQZ_LibraryApi::Instance();
     TFormConnectionSettings d(api, settings);
@@ -356,7 +359,6 @@ TEST(ConnectionSettingsLibraryTest, ChosenSimulatedDeviceOpens)
     std::string error;
     EXPECT_EQ(api.OpenPort(open, error), 1) << error;
     api.ClosePort();
-    unsetenv("ZVAM_SIM_DEVICES");
 }
 
 } // namespace

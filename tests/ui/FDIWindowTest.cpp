@@ -111,7 +111,6 @@ TEST_F(FDIWindowTest, StoredChoicesAreReadAtCreationAndWrittenBackUnchanged)
     EXPECT_TRUE(f.IsStayOnTop());
     EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
     // Never shown in this run: what closing writes is what was stored.
-    TZVSettings out;
     settings_.Clear();
     f.WriteSettings();
     EXPECT_FALSE(settings_.ReadBool("FDI_Vertical", true));

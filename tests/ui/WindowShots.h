@@ -26,8 +26,10 @@ inline void CheckAndShoot(QWidget& window, const char* fileName)
             EXPECT_GE(child->height(), need.height()) << child->objectName().toStdString() << " is clipped";
         }
     }
-    if (const char* dir = std::getenv("ZVAM_SCREENSHOTS"); dir && *dir)
-        EXPECT_TRUE(window.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(fileName))));
+    if (const char* dir = std::getenv("ZVAM_SCREENSHOTS"); dir && *dir) {
+        const QString path = QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(fileName));
+        EXPECT_TRUE(window.grab().save(path)) << path.toStdString();
+    }
 }
 
 } // namespace zvtest
