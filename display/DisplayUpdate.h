@@ -59,6 +59,9 @@ public:
 
     int GetProgressIndex() const { return ProgressIndex; }
     int GetLastDrawnColumn() const { return LastDrawnColumn; }
+    /// A fresh connection sets 2000, a column no ring index can equal, so the
+    /// next tick draws the ring's current column anew.
+    void SetLastDrawnColumn(int column) { LastDrawnColumn = column; }
     bool GetEraseMode() const { return EraseMode; }
     bool GetClearRequested() const { return ClearRequested; }
 

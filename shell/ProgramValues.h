@@ -44,9 +44,10 @@ struct TProgramValues {
     /// LED states by LED number (100 x card + bit).
     std::array<bool, LEDCount> LEDInactive{};
     std::array<bool, LEDCount> LEDWasHigh{};
-    /// Number of FDI cards the LED window shows, and the last card reported.
+    /// Highest card the LED window shows, and the number of cards the
+    /// counter reports minus one (-1: none reported, no panel shown).
     int FDICardsShown = 3;
-    int FDILastCard = 0;
+    int FDILastCard = -1;
     /// The program-wide number format; the user chooses its decimal separator.
     TFormatSettings NumberFormat = SystemFormatSettings();
 

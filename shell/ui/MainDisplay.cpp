@@ -81,6 +81,8 @@ void TMainDisplay::ClearPersist()
 
 void TMainDisplay::RestartGraph()
 {
+    if (update_)
+        update_->SetLastDrawnColumn(2000);
     for (int ch = 1; ch <= TGraphImage::MaxTraceChannel; ++ch)
         Graph.ForgetTrace(ch);
 }

@@ -6,13 +6,18 @@
 
 #include "shell/ui/AuxWindows.h"
 
+class TFormClicks;
 class TFormConnectionSettings;
+class TFormFDI;
+class TFormFehler;
+class TFormLinComb;
+class TFormSymbols;
 class TQZ_DeviceApi;
 class QWidget;
 
-class TProgramWindows : public TNoAuxWindows {
+class TProgramWindows : public TAuxWindows {
 public:
-    /// Creates the windows; the settings file must be loaded already.
+    /// Creates the windows in order; the settings file must be loaded already.
     TProgramWindows(TQZ_DeviceApi& api, QWidget* mainWindow);
     ~TProgramWindows() override;
 
@@ -26,6 +31,32 @@ public:
     uint16_t GetLocalTcpServerPort() override;
     void SetLocalServerPorts(uint16_t rpcPort, uint16_t tcpPort) override;
 
+    bool HasFDIWindow() override { return true; }
+    void ShowFDIWindow() override;
+    void ShowFDI() override;
+    void UpdateLEDs(int card, int column) override;
+    void WriteFDISettings() override;
+
+    void ShowLinComb() override;
+    void SetLinCombText(int channel, const std::string& text) override;
+    void SetLinCombData(TZVM_DataManagement* data) override;
+
+    bool HasMessageList() override { return true; }
+    void AddLine(const std::string& text, bool withTime) override;
+    void ShowLast() override;
+    void ShowMessageList() override;
+    void SetMessageListCaption(const std::string& caption) override;
+    void SetSaveFileName(const std::string& path) override;
+    void SetAutoSave(bool on) override;
+    bool AutoSave() override;
+    std::string SaveFileName() override;
+
 private:
+    QWidget* mainWindow_;
     std::unique_ptr<TFormConnectionSettings> connection_;
+    std::unique_ptr<TFormFDI> fdi_;
+    std::unique_ptr<TFormClicks> clicks_;
+    std::unique_ptr<TFormSymbols> symbols_;
+    std::unique_ptr<TFormLinComb> linComb_;
+    std::unique_ptr<TFormFehler> fehler_;
 };
