@@ -47,7 +47,11 @@ bool TSimDevice::DataDue(TClock::time_point now, TClock::time_point& wakeAt)
     }
     if (due > gatesSinceEpoch_)
         return true;
-    wakeAt = epoch_ + gate * (gatesSinceEpoch_ + 1);
+    // Short gates are delivered in bursts, as a counter's USB link does: the
+    // caller wakes about every BurstPeriod and takes what is due, instead of
+    // paying a sleep and a wake-up for every millisecond report.
+    const int64_t burst = std::max<int64_t>(1, BurstPeriod / gate);
+    wakeAt = epoch_ + gate * (gatesSinceEpoch_ + burst);
     return false;
 }
 

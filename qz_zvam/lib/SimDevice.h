@@ -26,6 +26,7 @@ public:
 private:
     /// Data reports a real device could hold before it drops and flags overflow.
     static constexpr int64_t MaxBacklog = 1000;
+    static constexpr std::chrono::milliseconds BurstPeriod{10};
 
     /// Result of an injected fault due as report n, or -1 when none is due.
     int InjectFault(uint64_t n, char sep, std::string& text);
