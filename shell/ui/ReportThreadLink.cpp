@@ -26,18 +26,22 @@ TReportThreadLink::TReportThreadLink(TMainContext& context) : ctx_(context), gui
 
 TReportThreadLink::~TReportThreadLink()
 {
-    gui_.Shutdown();
+    // Detach first: once the hand-overs are shut down the thread may end and
+    // free itself, and the pointer would dangle.
     if (ReportThread)
         ReportThread->Detach();
+    gui_.Shutdown();
 }
 
 void TReportThreadLink::Guard(const std::function<void()>& handler)
 {
+    ++busy_;
     try {
         handler();
     } catch (const std::exception& e) {
         ctx_.Boxes->ExceptionReport(e);
     }
+    --busy_;
 }
 
 void TReportThreadLink::StartThread()
@@ -63,7 +67,9 @@ void TReportThreadLink::StartThread()
 
 void TReportThreadLink::TerminateReportThread()
 {
+    ++busy_;
     TQZ_GetReportThread::TerminateAndWait(ReportThread, [] { QCoreApplication::processEvents(); });
+    --busy_;
 }
 
 void TReportThreadLink::ReportThreadTerminated()
