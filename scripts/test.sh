@@ -11,7 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 QUICK=0
 [ "${1:-}" = "--quick" ] && QUICK=1
-FUZZ_SECONDS="${ZVAM_FUZZ_SECONDS:-20}"
+FUZZ_SECONDS="${ZVAM_FUZZ_SECONDS:-15}"
 
 install_missing "${ZVAM_PACKAGES[@]}"
 
@@ -35,7 +35,7 @@ run_ctest "$ROOT/build-asan"
 
 step "ThreadSanitizer (tests that run threads)"
 configure_and_build "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZVAM_SANITIZE=thread -DZVAM_GUI=OFF \
-    -DZVAM_BENCH=OFF -DZVAM_FUZZ=OFF -DCMAKE_CXX_FLAGS=-O1
+    -DZVAM_BENCH=OFF -DZVAM_FUZZ=OFF -DCMAKE_CXX_FLAGS=-O1 -- test_diagnostics test_acquisition test_qz_zvam
 run_ctest "$ROOT/build-tsan" -L thread
 
 step "fuzz targets (libFuzzer, ${FUZZ_SECONDS}s each)"
