@@ -29,10 +29,8 @@ run_ctest "$ROOT/build"
 [ $QUICK -eq 1 ] && { echo "quick run done in ${SECONDS}s"; exit 0; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
-# The vptr check is left out: Qt's libraries are not instrumented, and the
-# check misreads the dynamic type of widgets created inside them.
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug "-DZVAM_SANITIZE=address,undefined" \
-    -DZVAM_BENCH=OFF "-DCMAKE_CXX_FLAGS=-O1 -fno-sanitize=vptr"
+    -DZVAM_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1
 run_ctest "$ROOT/build-asan"
 
 step "ThreadSanitizer (tests that run threads)"
