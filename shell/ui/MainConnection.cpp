@@ -90,6 +90,8 @@ void TMainConnection::RestartGraph()
 
 void TMainConnection::SetModeBoxEnabled(bool enabled)
 {
+    // Logged so that a remote user's report can tell whether the mode could be chosen.
+    Logger.Log(std::string("ComboMode.Enabled=") + (enabled ? "True" : "False"));
     ctx_.Controls.ComboMode->setEnabled(enabled);
 }
 

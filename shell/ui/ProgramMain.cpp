@@ -23,6 +23,9 @@ int main(int argc, char** argv)
         TProgramWindows windows(api, &form1);
         form1.SetWindows(&windows);
         TSignalCloser closer(&form1);
+        // Closing the main window ends the program even while the message
+        // list or the LED window is still open.
+        form1.OnClosed = [] { QCoreApplication::exit(0); };
         form1.show();
         result = app.exec();
         form1.SetWindows(nullptr);

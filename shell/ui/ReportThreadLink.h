@@ -34,6 +34,9 @@ public:
     void Post(std::function<void()> call);
     /// Refuses further hand-overs (the window is closing).
     void Shutdown();
+    /// A thread event's handler runs, or the window waits for the thread to
+    /// end; either may process events, so closing has to wait until it is over.
+    bool Busy() const { return busy_ > 0; }
 
     // Set by the window: where the thread's events lead.
     std::function<void(uint16_t, const std::string&)> OnReport;
@@ -49,4 +52,5 @@ private:
 
     TMainContext& ctx_;
     TQZ_GuiDispatcher gui_;
+    int busy_ = 0;
 };

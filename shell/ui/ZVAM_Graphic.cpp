@@ -1,12 +1,19 @@
 #include "shell/ui/ZVAM_Graphic.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QThread>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <cerrno>
+#include <filesystem>
+#include <cstring>
+#include <unistd.h>
 
 #include "device/QZ_Commands.h"
 #include "device/QZ_DeviceApi.h"
@@ -153,7 +160,7 @@ void TForm1::FormCreate()
     status_->Status.LastHeaderWord = TQZ_DeviceStatus::NoHeader;
     FirstActivate = true;
     setWindowTitle(TStartupSettings::VersionCaption);
-    Settings.LoadFromFile(SettingsFileName);
+    LoadSettings();
     ctx_.Api->DebugLogLimit(2, 0);
 
     c.CheckDebugLog->setChecked(Settings.ReadBool("Debug_Log", false));
@@ -170,6 +177,24 @@ void TForm1::FormCreate()
     c.RadioExtuPSoff->setEnabled(false);
     c.RadioExtuPSTrim->setEnabled(false);
     ProgramValues.IntervalMs = 1000;
+}
+
+// A settings file that cannot be read or created (a folder the user may not
+// write to) must not keep the program from starting: it starts with the
+// defaults, and the user is told at the first activation why nothing is kept.
+void TForm1::LoadSettings()
+{
+    try {
+        Settings.LoadFromFile(SettingsFileName);
+    } catch (const std::exception& e) {
+        settingsUnread_ = true;
+        settingsProblem_ = e.what();
+        return;
+    }
+    // Saving writes a new file beside the old one and renames it over it.
+    const std::string folder = std::filesystem::path(SettingsFileName).parent_path().string();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        settingsProblem_ = "\"" + folder + "\": " + std::strerror(errno);
 }
 
 void TForm1::ApplyStoredChoices()
@@ -259,6 +284,8 @@ void TForm1::FormActivate()
         w.SetMessageListCaption(TStartupSettings::MessageListCaption(title));
     w.SetSaveFileName(Settings.ReadString("ErrSaveFileName", ""));
     w.SetAutoSave(Settings.ReadBool("ErrAutoSave", false));
+    if (!settingsProblem_.empty())
+        AddWarning("Settings cannot be saved: " + settingsProblem_);
     ReadStoredLEDsAndMultipliers();
     w.SetLinCombData(data_.get());
 
@@ -302,7 +329,10 @@ void TForm1::FormClose()
         if (conn.LocalTcpServerRunning)
             conn.StopTcpServer();
         WriteClosingSettings();
-        Settings.Save();
+        if (settingsUnread_)
+            Logger.LogError("ZVAM_Graphic.FormClose: settings not saved: " + settingsProblem_);
+        else
+            Settings.Save();
         // Queued events of the data object must not run once it is gone.
         link_->Shutdown();
         ctx_.Data = nullptr;
@@ -353,6 +383,25 @@ bool TForm1::event(QEvent* e)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // A close that arrives inside a modal box's event loop (a signal) or
+    // while a handler waits for the report thread would free the data object
+    // under code that is still running and may open the device again. Such a
+    // close answers the boxes with their escape button and is done once that
+    // code has returned.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!closed_ && (modal || QThread::currentThread()->loopLevel() > 1 || link_->Busy())) {
+        event->ignore();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        if (!closePending_) {
+            closePending_ = true;
+            Logger.Log("ZVAM_Graphic.FormClose deferred");
+        }
+        QTimer::singleShot(20, this, &QWidget::close);
+        return;
+    }
     FormClose();
     event->accept();
+    if (OnClosed)
+        OnClosed();
 }

@@ -4,6 +4,7 @@
 // command controls, the connection, the device status, the report thread's
 // link and the display timer.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,9 @@ public:
     TMainDisplay& Display() { return *display_; }
     TReportThreadLink& ReportLink() { return *link_; }
     bool FirstActivate = true;
+    /// Run once the window has closed; the program entry ends the event loop
+    /// there, as other windows (the message list) may still be open.
+    std::function<void()> OnClosed;
 
 protected:
     bool event(QEvent* event) override;
@@ -60,6 +64,7 @@ protected:
 
 private:
     void CreateDataManagement();
+    void LoadSettings();
     void ApplyStoredChoices();
     void ApplyStoredChannels();
     void ApplyStoredGeometry();
@@ -79,4 +84,9 @@ private:
     std::unique_ptr<TMainControlHandlers> handlers_;
     bool closed_ = false;
     bool activationQueued_ = false;
+    bool closePending_ = false;
+    /// Why the settings cannot be kept (told at first activation); empty when they can.
+    std::string settingsProblem_;
+    /// The stored file could not be read: closing must not replace it by defaults.
+    bool settingsUnread_ = false;
 };
