@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "tests/scenario/ProgramRunner.h"
 
@@ -91,7 +92,14 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
         std::string id;
         ASSERT_TRUE(WaitUntil([&] { return !(id = MainWindowId()).empty(); }, milliseconds(10000)))
             << p.Output();
-        const size_t first = WindowPicture(id);
+        // The window's own painting settles first; the change after that is data.
+        size_t first = WindowPicture(id);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const size_t now = WindowPicture(id);
+                return std::exchange(first, now) == now;
+            },
+            milliseconds(3000)));
         // The time at which the capture that shows the change began.
         auto seen = std::chrono::steady_clock::now();
         ASSERT_TRUE(WaitUntil(
