@@ -267,8 +267,16 @@ void TForm1::ApplyStoredGeometry()
 
 void TForm1::FormActivate()
 {
-    if (!FirstActivate)
+    // A box shown by a step (a log file that cannot be created) runs its own
+    // event loop, in which the window may be activated again: that must not
+    // start a second first activation (it would open the device twice).
+    if (!FirstActivate || activating_)
         return;
+    activating_ = true;
+    struct TActivationEnd {
+        bool& Flag;
+        ~TActivationEnd() { Flag = false; }
+    } activationEnd{activating_};
     TMainControls& c = ctx_.Controls;
     TAuxWindows& w = *ctx_.Windows;
     if (c.RadioButtonDecSepWindows->isChecked())

@@ -85,6 +85,7 @@ private:
     bool closed_ = false;
     bool activationQueued_ = false;
     bool closePending_ = false;
+    bool activating_ = false;
     /// Why the settings cannot be kept (told at first activation); empty when they can.
     std::string settingsProblem_;
     /// The stored file could not be read: closing must not replace it by defaults.

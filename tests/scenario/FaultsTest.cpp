@@ -143,3 +143,27 @@ TEST(Faults, MissingSettingsInAReadOnlyFolderStartWithDefaults)
 }
 
 } // namespace
+
+namespace {
+
+// The phase log cannot be created there either: its error box holds the
+// first activation, and the window must not run a second one meanwhile.
+TEST(Faults, LogInAReadOnlyFolderIsReportedOnceAndClosesInOrder)
+{
+    if (!CanRunAsNobody())
+        GTEST_SKIP() << "needs root and setpriv to run the program as an unprivileged user";
+    ProgramRunner p;
+    const fs::path out = p.Root() / "out";
+    fs::create_directories(out);
+    fs::permissions(out, fs::perms::all);
+    const std::string messageFile = (out / "messages.log").string();
+    p.WriteSettings("ErrAutoSave=True\nErrSaveFileName=" + messageFile + "\nPhase_Log=True\n");
+    p.SetEnv("ZVAM_DEBUG_FILE", (out / "qz_zvam_debug.txt").string());
+    RunFromReadOnlyFolder(p);
+    p.Start();
+    std::this_thread::sleep_for(Scaled(milliseconds(2500)));
+    EXPECT_EQ(p.Close(), 0) << p.Output();
+    EXPECT_EQ(CountOf(zvtest::ReadFile(messageFile), "Settings cannot be saved"), 1u) << zvtest::ReadFile(messageFile);
+}
+
+} // namespace
