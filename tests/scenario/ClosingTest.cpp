@@ -85,42 +85,43 @@ void CloseQuickly(ProgramRunner& p)
     ExpectOrderlyClose(p);
 }
 
-TEST(Closing, InsideATwentySecondGate)
+// Each case: the counter's options, the debug line that shows the moment to
+// close at, and what the message list must hold afterwards.
+struct TCloseCase {
+    const char* Name;
+    const char* Options;
+    const char* Moment;
+    const char* Listed;
+};
+
+class ClosingAt : public testing::TestWithParam<TCloseCase> {};
+
+TEST_P(ClosingAt, EndsWithinTwoSecondsInOrder)
 {
+    const TCloseCase& c = GetParam();
     ProgramRunner p;
-    p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=13");
+    p.SetEnv("ZVAM_SIM_OPTIONS", c.Options);
     p.WriteSettings(p.BaseSettings() + "Phase_Log=True\n");
     p.Start();
-    ASSERT_TRUE(p.WaitForDebugLine("GetReportThread.Execute START", milliseconds(15000))) << p.Output();
-    std::this_thread::sleep_for(milliseconds(500));
+    ASSERT_TRUE(p.WaitForDebugLine(c.Moment, milliseconds(15000))) << p.Output();
+    std::this_thread::sleep_for(milliseconds(300)); // the box is up, the wait under way
     CloseQuickly(p);
+    EXPECT_NE(p.Messages().find(c.Listed), std::string::npos) << p.Messages();
 }
 
-// The counter's fatal error is shown in a box while the report thread waits
-// for the window; the close must not hang behind that box.
-TEST(Closing, WhileTheReportThreadWaitsBehindAnErrorBox)
-{
-    ProgramRunner p;
-    p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=3 fatal=5");
-    p.WriteSettings(p.BaseSettings());
-    p.Start();
-    // The box comes first; the entry is listed once it is answered.
-    ASSERT_TRUE(p.WaitForDebugLine("GetReportThread: Fatal error", milliseconds(15000))) << p.Output();
-    std::this_thread::sleep_for(milliseconds(300));
-    CloseQuickly(p);
-}
-
-// A lost connection is reopened at once; the reopening waits up to a second
-// for the report thread that is itself waiting in the hand-over.
-TEST(Closing, WhileALostConnectionIsReopened)
-{
-    ProgramRunner p;
-    p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=3 lost=5");
-    p.WriteSettings(p.BaseSettings() + "Phase_Log=True\n");
-    p.Start();
-    ASSERT_TRUE(p.WaitForDebugLine("Terminate ReportThread: Wait...", milliseconds(15000))) << p.Output();
-    CloseQuickly(p);
-    EXPECT_NE(p.Messages().find("Connection to ZVM-SIM-1 lost (simulated)"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Closing, ClosingAt,
+    testing::Values(
+        // Inside a 20 s gate the report call returns every 100 ms.
+        TCloseCase{"InsideATwentySecondGate", "channels=4 gate=13", "GetReportThread.Execute START", ""},
+        // The fatal error's box is up while the report thread waits for the
+        // window; the entry is listed once the box is answered (by the close).
+        TCloseCase{"BehindAnErrorBoxTheThreadWaitsFor", "channels=4 gate=3 fatal=5", "GetReportThread: Fatal error",
+                   "Fatal error of ZVM-SIM-1 (simulated)"},
+        // Reopening a lost connection waits up to a second for the report
+        // thread, which is itself waiting in the hand-over.
+        TCloseCase{"WhileALostConnectionIsReopened", "channels=4 gate=3 lost=5", "Terminate ReportThread: Wait...",
+                   "Connection to ZVM-SIM-1 lost (simulated)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
