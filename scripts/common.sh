@@ -6,7 +6,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build, the tests and the program need.
 ZVAM_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev
-               libbenchmark-dev xvfb xauth fonts-dejavu-core clang libclang-rt-14-dev procps)
+               libbenchmark-dev xvfb xauth fonts-dejavu-core fonts-liberation clang libclang-rt-14-dev procps
+               xdotool imagemagick util-linux)
 
 install_missing() {
     local missing=()

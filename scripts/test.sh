@@ -24,13 +24,13 @@ step() { echo; echo "==> $*"; }
 SECONDS=0
 
 step "build and test (RelWithDebInfo)"
-configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVAM_FUZZ=OFF
 run_ctest "$ROOT/build"
 [ $QUICK -eq 1 ] && { echo "quick run done in ${SECONDS}s"; exit 0; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug "-DZVAM_SANITIZE=address,undefined" \
-    -DZVAM_BENCH=OFF -DCMAKE_CXX_FLAGS=-O1
+    -DZVAM_BENCH=OFF -DZVAM_FUZZ=OFF -DCMAKE_CXX_FLAGS=-O1
 run_ctest "$ROOT/build-asan"
 
 step "ThreadSanitizer (tests that run threads)"
