@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <csignal>
 #include <thread>
 #include <sys/mount.h>
@@ -120,10 +122,15 @@ TEST(Faults, SettingsInAReadOnlyFolderStillStartsAndSaysWhy)
                           milliseconds(15000)))
         << p.Output() << listed();
     EXPECT_NE(listed().find("Permission denied"), std::string::npos) << listed();
-    // Acquisition runs: the local TCP server passes the reports on.
-    LineClient client(tcpPort);
-    ASSERT_TRUE(client.Connected());
-    EXPECT_TRUE(client.ReadUntil("R ", milliseconds(5000))) << client.Received();
+    // Acquisition runs: the local TCP server passes the reports on. The
+    // warning is listed before the server starts, so the first connects may
+    // be refused.
+    std::unique_ptr<LineClient> client;
+    ASSERT_TRUE(WaitUntil([&] {
+        client = std::make_unique<LineClient>(tcpPort);
+        return client->Connected();
+    }, milliseconds(10000)));
+    EXPECT_TRUE(client->ReadUntil("R ", milliseconds(5000))) << client->Received();
     ASSERT_EQ(p.Close(), 0) << p.Output();
     EXPECT_EQ(p.Settings(), stored) << "the stored file is left as it was";
 }
