@@ -53,17 +53,20 @@ void OnToggle(Button* button, F handler, bool onlyChecked)
     });
 }
 
-void ApplyStyle(QLabel* label, const TLabelStyle& style)
+/// Colours a control by the readability rule; a label paints its window
+/// colours, an edit its base and text colours.
+void ApplyStyle(QWidget* widget, const TLabelStyle& style, QPalette::ColorRole background = QPalette::Window,
+                QPalette::ColorRole text = QPalette::WindowText)
 {
-    if (!label)
+    if (!widget)
         return;
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, Rgb(style.Background));
-    pal.setColor(QPalette::WindowText, Rgb(style.Text));
-    label->setPalette(pal);
-    QFont font = label->font();
+    QPalette pal = widget->palette();
+    pal.setColor(background, Rgb(style.Background));
+    pal.setColor(text, Rgb(style.Text));
+    widget->setPalette(pal);
+    QFont font = widget->font();
     font.setBold(style.Bold);
-    label->setFont(font);
+    widget->setFont(font);
 }
 
 } // namespace
@@ -334,14 +337,5 @@ void TMainControlHandlers::ChannelLabelOff(QLabel* label)
 
 void TMainControlHandlers::ColourEdit(QLineEdit* edit, uint32_t colour)
 {
-    if (!edit)
-        return;
-    const TLabelStyle style = TChannelLabels::Edit(colour, DesktopColour());
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, Rgb(style.Background));
-    pal.setColor(QPalette::Text, Rgb(style.Text));
-    edit->setPalette(pal);
-    QFont font = edit->font();
-    font.setBold(style.Bold);
-    edit->setFont(font);
+    ApplyStyle(edit, TChannelLabels::Edit(colour, DesktopColour()), QPalette::Base, QPalette::Text);
 }
