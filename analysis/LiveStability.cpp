@@ -47,7 +47,8 @@ std::string LiveRunReasonText(TLiveRunReason Reason)
 }
 
 TLiveStability::TLiveStability()
-    : history_(static_cast<size_t>(MaxChannels + 1) * HistorySlots, std::numeric_limits<double>::quiet_NaN())
+    : feedBuffer_(BatchSlots),
+      history_(static_cast<size_t>(MaxChannels + 1) * HistorySlots, std::numeric_limits<double>::quiet_NaN())
 {
     historySlot_.fill(-1);
     for (int k = 1; k <= MaxChannels; ++k)
@@ -169,8 +170,23 @@ int64_t TLiveStability::NextSlot(const TZVM_ReportValues& r) const
     return slot_ + 1 + (r.LossBefore ? 1 : 0);
 }
 
-void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X)
+void TLiveStability::TFeeder::Put(double X)
 {
+    Buffer[Count++] = X;
+    if (Count == Buffer.size())
+        Done();
+}
+
+void TLiveStability::TFeeder::Done()
+{
+    if (Count > 0)
+        Stream->AddPoints(Buffer.data(), Count);
+    Count = 0;
+}
+
+void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To)
+{
+    constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     if (!s.Started) {
         // A series begins with its first point; slots before it are not gaps.
         if (!Valid)
@@ -178,15 +194,12 @@ void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X)
         s.Started = true;
         s.FirstSlot = Slot;
         s.LastSlot = Slot;
-        s.Stream.AddPoint(X);
+        To.Put(X);
         return;
     }
     for (int64_t i = s.LastSlot + 1; i < Slot; ++i)
-        s.Stream.AddGap();
-    if (Valid)
-        s.Stream.AddPoint(X);
-    else
-        s.Stream.AddGap();
+        To.Put(Gap);
+    To.Put(Valid ? X : Gap);
     s.LastSlot = Slot;
 }
 
@@ -246,6 +259,8 @@ void TLiveStability::Flush() const
     for (int k = phase ? 1 : 2; k <= MaxChannels; ++k) {
         const auto K = static_cast<size_t>(k);
         TSeries& series = self.SeriesOf(k);
+        // The series takes its points in one batch: far cheaper per point.
+        TFeeder feeder{&series.Stream, self.feedBuffer_};
         for (int i = 0; i < batchCount_; ++i) {
             const TPendingSlot& p = batch_[static_cast<size_t>(i)];
             if (k > p.Channels)
@@ -253,14 +268,15 @@ void TLiveStability::Flush() const
             if (phase) {
                 // The phase-difference modes have no phase against the time base.
                 if (p.TimeBase)
-                    self.Feed(series, p.Slot, p.Valid[K], p.X[K]);
+                    self.Feed(series, p.Slot, p.Valid[K], p.X[K], feeder);
             } else if (p.TimeBase) {
-                self.Feed(series, p.Slot, p.Valid[K] && p.Valid[1], p.X[K] - p.X[1]);
+                self.Feed(series, p.Slot, p.Valid[K] && p.Valid[1], p.X[K] - p.X[1], feeder);
             } else {
                 // The phase-difference modes report the difference itself.
-                self.Feed(series, p.Slot, p.Valid[K], p.X[K]);
+                self.Feed(series, p.Slot, p.Valid[K], p.X[K], feeder);
             }
         }
+        feeder.Done();
     }
     batchCount_ = 0;
 }

@@ -128,7 +128,15 @@ class TLiveStability final : public TZVM_ReportSink
     void StartRun(const TZVM_ReportValues& report, TLiveRunReason Reason);
     TLiveRunReason RunChange(const TZVM_ReportValues& report) const;
     int64_t NextSlot(const TZVM_ReportValues& report) const;
-    void Feed(TSeries& s, int64_t Slot, bool Valid, double X);
+    /// Collects a series' points and hands them over in batches.
+    struct TFeeder {
+        TStreamingStability* Stream;
+        std::vector<double>& Buffer;
+        size_t Count = 0;
+        void Put(double X);
+        void Done();
+    };
+    void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
     /// Hands the pending slots to the series (readers call it first).
     void Flush() const;
     TSeries& SeriesOf(int Channel);
@@ -157,6 +165,7 @@ class TLiveStability final : public TZVM_ReportSink
         std::array<bool, MaxChannels + 1> Valid{};
     };
     std::array<TPendingSlot, BatchSlots> batch_{};
+    std::vector<double> feedBuffer_; // one series' points on their way in
     mutable int batchCount_ = 0;
     // Per channel a ring of HistorySlots values: the time error against the
     // time base, or the reported difference in the phase-difference modes.

@@ -2,32 +2,6 @@
 
 #include <cmath>
 
-void TNoiseAccumulator::TOrder::Push(double Z)
-{
-    if (std::isnan(Z)) {
-        LastValid = false;
-        return;
-    }
-    if (!HasShift) {
-        Shift = Z;
-        HasShift = true;
-    }
-    const double u = Z - Shift;
-    ++N;
-    P1 += u;
-    P2 += u * u;
-    if (LastValid) {
-        ++Pairs;
-        P11 += Last * u;
-        PPair += Last + u;
-    }
-    Last = u;
-    LastValid = true;
-    // Plain partial sums over a short run, then into the compensated totals.
-    if (++Pending == kFlush)
-        Flush();
-}
-
 void TNoiseAccumulator::TOrder::Flush()
 {
     S1.Add(P1);
@@ -43,21 +17,6 @@ TNoiseAccumulator::TOrder TNoiseAccumulator::TOrder::Settled() const
     TOrder o = *this;
     o.Flush();
     return o;
-}
-
-void TNoiseAccumulator::Add(double X)
-{
-    double v = X;
-    bool valid = !std::isnan(X);
-    for (size_t d = 0; d < kOrders; ++d) {
-        Orders_[d].Push(valid ? v : NAN);
-        const double next = v - Prev_[d];
-        const bool nextValid = valid && PrevValid_[d];
-        Prev_[d] = v;
-        PrevValid_[d] = valid;
-        v = next;
-        valid = nextValid;
-    }
 }
 
 void TNoiseAccumulator::Clear()

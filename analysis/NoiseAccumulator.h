@@ -7,6 +7,7 @@
 #include "analysis/NoiseStatistics.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -46,3 +47,45 @@ class TNoiseAccumulator final : public INoiseStatistics
     std::array<double, kOrders> Prev_{};
     std::array<bool, kOrders> PrevValid_{};
 };
+
+// Inline: the live analysis calls it for every point of every series.
+inline void TNoiseAccumulator::TOrder::Push(double Z)
+{
+    if (std::isnan(Z)) {
+        LastValid = false;
+        return;
+    }
+    if (!HasShift) {
+        Shift = Z;
+        HasShift = true;
+    }
+    const double u = Z - Shift;
+    ++N;
+    P1 += u;
+    P2 += u * u;
+    if (LastValid) {
+        ++Pairs;
+        P11 += Last * u;
+        PPair += Last + u;
+    }
+    Last = u;
+    LastValid = true;
+    // Plain partial sums over a short run, then into the compensated totals.
+    if (++Pending == kFlush)
+        Flush();
+}
+
+inline void TNoiseAccumulator::Add(double X)
+{
+    double v = X;
+    bool valid = !std::isnan(X);
+    for (size_t d = 0; d < kOrders; ++d) {
+        Orders_[d].Push(valid ? v : NAN);
+        const double next = v - Prev_[d];
+        const bool nextValid = valid && PrevValid_[d];
+        Prev_[d] = v;
+        PrevValid_[d] = valid;
+        v = next;
+        valid = nextValid;
+    }
+}

@@ -10,6 +10,7 @@
 #include "analysis/NoiseIdentification.h"
 #include "analysis/Stability.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -56,6 +57,12 @@ class TTermAccumulator
             Pending_ = 0;
         }
     }
+    /// Terms summed elsewhere: their sum of squares and their number.
+    void AddRun(double SumSquares, int64_t Terms)
+    {
+        Total_.Add(SumSquares);
+        Terms_ += Terms;
+    }
     TTermSum Sum() const
     {
         TCompensatedSum t = Total_;
@@ -82,6 +89,8 @@ struct TLevel {
     TRing Windows; ///< window sums, ages up to 2R
     int64_t BlocksPushed = 0;
     double WindowSum = 0.0;
+    /// Stride-1 levels: the sums of the two m-point windows before WindowSum.
+    double Window1 = 0.0, Window2 = 0.0;
     int64_t SinceExact = 0;
     TTermAccumulator Allan, Hadamard, Modified;
     TNoiseAccumulator Noise;
@@ -91,17 +100,25 @@ struct TLevel {
         M = int64_t{1} << K;
         S = TStreamingStability::StrideFor(M);
         R = M / S;
-        Samples.Reset(static_cast<size_t>(3 * R + 1));
-        Blocks.Reset(static_cast<size_t>(R + 1));
-        Windows.Reset(static_cast<size_t>(2 * R + 1));
+        // Stride-1 levels read the phase history all of them share.
+        if (S > 1) {
+            Samples.Reset(static_cast<size_t>(3 * R + 1));
+            Blocks.Reset(static_cast<size_t>(R + 1));
+            Windows.Reset(static_cast<size_t>(2 * R + 1));
+        }
         BlocksPushed = 0;
         WindowSum = 0.0;
+        Window1 = Window2 = 0.0;
         SinceExact = 0;
         Allan = Hadamard = Modified = TTermAccumulator{};
         Noise.Clear();
     }
     size_t Bytes() const { return sizeof(TLevel) + Samples.Bytes() + Blocks.Bytes() + Windows.Bytes(); }
 };
+
+// Levels 0 .. log2(kFullStrideFactor) keep every term (stride 1).
+constexpr int kDenseLevels =
+    std::countr_zero(static_cast<uint64_t>(TStreamingStability::kFullStrideFactor)) + 1;
 
 int Order(TDeviation D)
 {
@@ -120,6 +137,17 @@ struct TStreamingStability::TState {
     std::array<double, kLevels> Pending{};
     std::array<double, kLevels> Completed{};
     std::array<TLevel, kLevels> Levels;
+    /// The phase of the last kHistory points and then of the batch being
+    /// added, oldest first (0 for a gap, and 0 before the first point). The
+    /// stride-1 levels read their terms from here, one level at a time over
+    /// a batch, so that each level's sums stay in registers and the history
+    /// stays in the cache.
+    static constexpr size_t kHistory = 3 * kFullStrideFactor;
+    static constexpr size_t kBatch = 1024;
+    std::vector<double> Lin;
+    size_t Fill = kHistory;
+    /// LastGap as it stood after each point of the batch.
+    std::array<int64_t, kBatch> GapAfter{};
 
     void Reset(double T)
     {
@@ -129,11 +157,34 @@ struct TStreamingStability::TState {
         LastGap = -1;
         Pending.fill(0.0);
         Completed.fill(0.0);
+        Lin.assign(kHistory + kBatch, 0.0);
+        Fill = kHistory;
         for (int k = 0; k < kLevels; ++k)
             Levels[static_cast<size_t>(k)].Reset(k);
     }
 
-    void Add(double X)
+    /// Count (at most kBatch) points; a NaN or an infinity is a gap.
+    void AddBatch(const double* X, size_t Count)
+    {
+        if (Fill + Count > Lin.size()) {
+            std::copy(Lin.begin() + static_cast<std::ptrdiff_t>(Fill - kHistory),
+                      Lin.begin() + static_cast<std::ptrdiff_t>(Fill), Lin.begin());
+            Fill = kHistory;
+        }
+        const int64_t first = N;
+        for (size_t i = 0; i < Count; ++i) {
+            const double x = std::isfinite(X[i]) ? X[i] : NAN;
+            AddOne(x);
+            Lin[Fill + i] = std::isnan(x) ? 0.0 : x;
+            GapAfter[i] = LastGap;
+        }
+        for (int k = 0; k < kDenseLevels; ++k)
+            DenseRun(Levels[static_cast<size_t>(k)], first, Count);
+        Fill += Count;
+    }
+
+    // Everything of one point but the stride-1 levels' terms.
+    void AddOne(double X)
     {
         const int64_t n = N++;
         const bool gap = std::isnan(X);
@@ -155,18 +206,16 @@ struct TStreamingStability::TState {
         // Sample points: n a multiple of 2^startOrder.
         const int startOrder = n == 0 ? 64 : std::countr_zero(static_cast<uint64_t>(n));
 
-        for (int k = 0; k < kLevels; ++k) {
+        for (int k = 0; k < kDenseLevels && k <= startOrder; ++k)
+            Levels[static_cast<size_t>(k)].Noise.Add(X);
+        for (int k = kDenseLevels; k < kLevels; ++k) {
             TLevel& L = Levels[static_cast<size_t>(k)];
             const int strideOrder = std::countr_zero(static_cast<uint64_t>(L.S));
             const bool sample = strideOrder <= startOrder;
             const bool blockEnd = strideOrder <= endOrder;
             const bool noise = k <= startOrder;
-            if (!sample && !blockEnd && !noise) {
-                // Levels above have larger strides and factors: nothing for them either.
-                if (k > 10)
-                    break;
-                continue;
-            }
+            if (!sample && !blockEnd && !noise)
+                break; // levels above have larger strides and factors: nothing for them either
             if (noise)
                 L.Noise.Add(X);
             if (sample)
@@ -174,6 +223,100 @@ struct TStreamingStability::TState {
             if (blockEnd)
                 OnBlock(L, n, Completed[static_cast<size_t>(strideOrder)]);
         }
+    }
+
+    static double Sum(const double* P, size_t Count)
+    {
+        // Four lanes, so that the adds need not wait for each other.
+        double a[4] = {0.0, 0.0, 0.0, 0.0};
+        size_t i = 0;
+        for (; i + 4 <= Count; i += 4)
+            for (size_t l = 0; l < 4; ++l)
+                a[l] += P[i + l];
+        for (; i < Count; ++i)
+            a[0] += P[i];
+        return (a[0] + a[1]) + (a[2] + a[3]);
+    }
+
+    // A stride-1 level over the batch of Count points from index First:
+    // every term ending at each of them. The three m-point windows before
+    // each point slide by one point at a time. The squares are summed over
+    // runs of kRun points and then added to the compensated totals.
+    void DenseRun(TLevel& L, int64_t First, size_t Count)
+    {
+        constexpr size_t kRun = 64;
+        const int64_t m = L.M;
+        const auto M = static_cast<size_t>(m);
+        const double* base = Lin.data() + Fill;
+        double w0 = L.WindowSum, w1 = L.Window1, w2 = L.Window2;
+        int64_t since = L.SinceExact;
+        // One point's windows; false when they were summed afresh, which is
+        // done now and then so that rounding cannot build up over weeks.
+        const auto slide = [&](const double* x, double x0, double x1, double x2, double x3) {
+            if (++since >= m) {
+                w0 = Sum(x - M + 1, M);
+                w1 = Sum(x - 2 * M + 1, M);
+                w2 = Sum(x - 3 * M + 1, M);
+                since = 0;
+            } else {
+                w0 += x0 - x1;
+                w1 += x1 - x2;
+                w2 += x2 - x3;
+            }
+        };
+        for (size_t from = 0; from < Count; from += kRun) {
+            const size_t to = std::min(Count, from + kRun);
+            const int64_t nFrom = First + static_cast<int64_t>(from);
+            double sa = 0.0, sh = 0.0, sm = 0.0;
+            int64_t ta = 0, th = 0, tm = 0;
+            if (nFrom >= 3 * m && GapAfter[to - 1] < nFrom - 3 * m) {
+                // Every term of the run is complete and has no gap: no tests.
+                for (size_t i = from; i < to; ++i) {
+                    const double* x = base + i;
+                    const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
+                    const double a = x0 - 2.0 * x1 + x2;
+                    const double h = (x0 - x3) - 3.0 * (x1 - x2);
+                    sa += a * a;
+                    sh += h * h;
+                    slide(x, x0, x1, x2, x3);
+                    const double d = w0 - 2.0 * w1 + w2;
+                    sm += d * d;
+                }
+                ta = th = tm = static_cast<int64_t>(to - from);
+            } else {
+                for (size_t i = from; i < to; ++i) {
+                    const int64_t n = First + static_cast<int64_t>(i);
+                    const int64_t lastGap = GapAfter[i];
+                    const double* x = base + i;
+                    const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
+                    if (n >= 2 * m && lastGap < n - 2 * m) {
+                        const double a = x0 - 2.0 * x1 + x2;
+                        sa += a * a;
+                        ++ta;
+                    }
+                    if (n >= 3 * m && lastGap < n - 3 * m) {
+                        const double h = (x0 - x3) - 3.0 * (x1 - x2);
+                        sh += h * h;
+                        ++th;
+                    }
+                    slide(x, x0, x1, x2, x3);
+                    // The windows cover [n - 3m + 1, n]; the term starts at j.
+                    const int64_t j = n + 1 - 3 * m;
+                    if (j >= 0 && lastGap < j) {
+                        const double d = w0 - 2.0 * w1 + w2;
+                        sm += d * d;
+                        ++tm;
+                    }
+                }
+            }
+            L.Allan.AddRun(sa, ta);
+            L.Hadamard.AddRun(sh, th);
+            L.Modified.AddRun(sm, tm);
+        }
+        L.WindowSum = w0;
+        L.Window1 = w1;
+        L.Window2 = w2;
+        L.SinceExact = since;
     }
 
     void OnSample(TLevel& L, int64_t n, double X)
@@ -230,13 +373,19 @@ void TStreamingStability::Reset(double Tau0)
 
 void TStreamingStability::AddPoint(double X)
 {
-    // An infinity is as unusable as a missing point.
-    State->Add(std::isfinite(X) ? X : NAN);
+    State->AddBatch(&X, 1);
+}
+
+void TStreamingStability::AddPoints(const double* X, size_t Count)
+{
+    for (size_t done = 0; done < Count; done += TState::kBatch)
+        State->AddBatch(X + done, std::min(TState::kBatch, Count - done));
 }
 
 void TStreamingStability::AddGap()
 {
-    State->Add(NAN);
+    const double gap = NAN;
+    State->AddBatch(&gap, 1);
 }
 
 int64_t TStreamingStability::Points() const
@@ -321,7 +470,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
 
 size_t TStreamingStability::MemoryBytes() const
 {
-    size_t bytes = sizeof(*this) + sizeof(TState);
+    size_t bytes = sizeof(*this) + sizeof(TState) + State->Lin.capacity() * sizeof(double);
     for (const TLevel& L : State->Levels)
         bytes += L.Bytes() - sizeof(TLevel);
     return bytes;

@@ -33,8 +33,11 @@ class TStreamingStability
 
     /// Starts a new run at spacing Tau0 (s). Allocates nothing per point afterwards.
     void Reset(double Tau0);
-    /// One phase (time error) point in seconds.
+    /// One phase (time error) point in seconds; an infinity is a gap.
     void AddPoint(double X);
+    /// Count points at once, NaN (or an infinity) for a gap: the same as
+    /// AddPoint for each, at less than half the cost per point.
+    void AddPoints(const double* X, size_t Count);
     /// A missing point: no term touching it enters any sum.
     void AddGap();
 

@@ -81,30 +81,33 @@ void BM_AllEight_Octave_1e6(benchmark::State& state)
 }
 
 /// One channel's live analysis: time per added point (all four deviations at
-/// all octave taus are updated by each AddPoint), after a warm-up long enough
-/// that every level up to 2^20 is busy.
+/// all octave taus are updated by each point), after a warm-up long enough
+/// that every level up to 2^20 is busy. One point at a time, and in batches
+/// of 1000 as the live analysis hands them over (a second at a 1 ms gate).
 void BM_Streaming_AddPoint(benchmark::State& state)
 {
     const TPhaseData& d = Record1e6();
+    const auto batch = static_cast<size_t>(state.range(0));
     TStreamingStability live;
     live.Reset(d.Tau0);
     for (int rep = 0; rep < 4; ++rep)
-        for (double x : d.X)
-            live.AddPoint(x);
+        live.AddPoints(d.X.data(), d.X.size());
     size_t i = 0;
     for (auto _ : state) {
-        live.AddPoint(d.X[i]);
-        if (++i == d.X.size())
+        if (batch == 1)
+            live.AddPoint(d.X[i]);
+        else
+            live.AddPoints(d.X.data() + i, batch);
+        i += batch;
+        if (i + batch > d.X.size())
             i = 0;
     }
-    state.counters["ns_per_point"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_point"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * static_cast<int64_t>(batch)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["memory_KiB"] = static_cast<double>(live.MemoryBytes()) / 1024.0;
 }
 
-/// Memory one channel holds after 30 days at a 1 ms gate (2.592e9 points):
-/// the history is sized at Reset, so the figure is the same after any run
-/// length; the benchmark adds 3e7 points (8.3 hours) and checks it did not grow.
 void BM_Streaming_Memory30Days(benchmark::State& state)
 {
     const TPhaseData& d = Record1e6();
@@ -126,7 +129,7 @@ BENCHMARK(BM_Oadev_Octave_1e7)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Mdev_Octave_1e7)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Tdev_Octave_1e7)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AllEight_Octave_1e6)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Streaming_AddPoint)->MinTime(2.0);
+BENCHMARK(BM_Streaming_AddPoint)->Arg(1)->Arg(1000)->MinTime(2.0);
 BENCHMARK(BM_Streaming_Memory30Days)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -248,9 +248,8 @@ void TSigmaTauPlot::SetTraces(const std::vector<TSigmaTauTrace>& traces, const T
         const bool light = IsLight(trace.Colour);
         const QColor line = light ? trace.Colour.darker(135) : trace.Colour;
         graph->setPen(QPen(line, 1.5));
-        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle,
-                                               light ? QColor(0x60, 0x60, 0x60) : trace.Colour.darker(115),
-                                               trace.Colour, 7));
+        graph->setScatterStyle(
+            CircleMarker(light ? QColor(0x60, 0x60, 0x60) : trace.Colour.darker(115), trace.Colour));
         graph->setName(trace.Name);
         bars->setPen(QPen(light ? trace.Colour.darker(160) : trace.Colour, 1));
 
@@ -309,6 +308,32 @@ void TSigmaTauPlot::SetTraces(const std::vector<TSigmaTauTrace>& traces, const T
     if (options.NoiseGuides)
         DrawGuides(traces, deviation);
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QCPScatterStyle TSigmaTauPlot::CircleMarker(const QColor& border, const QColor& fill)
+{
+    constexpr double Size = 7.0;
+    QCPScatterStyle style(QCPScatterStyle::ssCircle, border, fill, Size);
+    if (vectorMarkers_)
+        return style;
+    // Two dozen traces of circles through the rasterizer's curves took a
+    // third of every replot; a smooth circle drawn once and copied is cheap.
+    QPixmap& marker = markers_[qMakePair(border.rgba(), fill.rgba())];
+    if (marker.isNull()) {
+        constexpr int Side = 9; // the circle, its pen and a pixel of margin
+        marker = QPixmap(Side, Side);
+        marker.fill(Qt::transparent);
+        QPainter painter(&marker);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(border, 1.0));
+        painter.setBrush(fill);
+        painter.drawEllipse(QPointF(Side / 2.0, Side / 2.0), Size / 2.0, Size / 2.0);
+    }
+    // The pixmap is what is drawn; the pen and brush say what it was drawn with.
+    style.setPixmap(marker);
+    style.setPen(QPen(border));
+    style.setBrush(fill);
+    return style;
 }
 
 void TSigmaTauPlot::ReplotNow()
@@ -420,6 +445,7 @@ QString RenderSigmaTauPlot(const QString& FileName, const std::vector<TSigmaTauT
     QString error;
     {
         TSigmaTauPlot view;
+        view.SetVectorMarkers(true);
         view.resize(Width, Height);
         view.SetTraces(Traces, Options);
         QCustomPlot* plot = view.Plot();

@@ -7,6 +7,9 @@
 #include "analysis/StabilityTypes.h"
 
 #include <QColor>
+#include <QHash>
+#include <QPair>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +20,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPErrorBars;
 class QCPItemStraightLine;
+class QCPScatterStyle;
 
 struct TSigmaTauTrace {
     QString Name;
@@ -50,6 +54,9 @@ class TSigmaTauPlot : public QWidget
     void SetTraces(const std::vector<TSigmaTauTrace>& traces, const TSigmaTauOptions& options);
     /// Draws the plot now (synchronously) rather than at the next paint.
     void ReplotNow();
+    /// Markers as vector circles (for files) instead of copies of one
+    /// drawing per colour (on screen, where the plot is redrawn every second).
+    void SetVectorMarkers(bool on) { vectorMarkers_ = on; }
 
     QCustomPlot* Plot() const { return plot_; }
     int TraceCount() const { return static_cast<int>(traces_.size()); }
@@ -69,6 +76,7 @@ class TSigmaTauPlot : public QWidget
     };
     void ClearGuides();
     void DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDeviation D);
+    QCPScatterStyle CircleMarker(const QColor& border, const QColor& fill);
 
     QCustomPlot* plot_;
     std::vector<TTraceItems> traces_;
@@ -77,6 +85,8 @@ class TSigmaTauPlot : public QWidget
     std::vector<class QCPItemText*> guideTexts_;
     QString title_;
     class QCPTextElement* titleElement_ = nullptr;
+    bool vectorMarkers_ = false;
+    QHash<QPair<QRgb, QRgb>, QPixmap> markers_; // by border and fill colour
 };
 
 /// Renders the plot to a file without a window: PNG for ".png", SVG for

@@ -8,6 +8,7 @@
 #include "analysis/Stability.h"
 #include "analysis/StreamingStability.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -107,10 +108,18 @@ TEST(StreamingStability, GapsAreLeftOutAlikeAndCounted)
     TStreamingStability live;
     Fed(live, d);
     EXPECT_EQ(live.Gaps(), 3);
+    // The same points handed over in uneven batches, as the live analysis does.
+    TStreamingStability batched;
+    batched.Reset(d.Tau0);
+    for (size_t from = 0, step = 1; from < d.X.size(); from += step, step = step * 3 % 2900 + 1)
+        batched.AddPoints(d.X.data() + from, std::min(step, d.X.size() - from));
+    EXPECT_EQ(batched.Points(), live.Points());
+    EXPECT_EQ(batched.Gaps(), 3);
     for (TDeviation D : kLive) {
         const TStabilityResult batch =
             ComputeStridedStability(D, d, TTauSelection{}, &TStreamingStability::StrideFor);
         ExpectSameTable(live.Snapshot(D), batch);
+        ExpectSameTable(batched.Snapshot(D), batch);
     }
 }
 

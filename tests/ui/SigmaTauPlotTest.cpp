@@ -54,6 +54,16 @@ TEST(SigmaTauPlot, TracesCarryPointsErrorBarsColoursAndDecadeRanges)
     // White on white would vanish: the marker keeps the colour, its outline is dark.
     EXPECT_EQ(plot.Graph(1)->scatterStyle().brush().color(), QColor(0xFFFFFF));
     EXPECT_LT(plot.Graph(1)->scatterStyle().pen().color().lightness(), 128);
+    // On screen the marker is one drawing of that circle, copied to each point;
+    // a file gets vector circles.
+    const QImage marker = g->scatterStyle().pixmap().toImage();
+    ASSERT_EQ(g->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+    EXPECT_EQ(marker.pixelColor(marker.width() / 2, marker.height() / 2), QColor(0x008000));
+    EXPECT_EQ(marker.pixelColor(0, 0).alpha(), 0);
+    TSigmaTauPlot forFile;
+    forFile.SetVectorMarkers(true);
+    forFile.SetTraces(traces, {});
+    EXPECT_EQ(forFile.Graph(0)->scatterStyle().shape(), QCPScatterStyle::ssCircle);
 
     QCustomPlot* p = plot.Plot();
     EXPECT_EQ(p->xAxis->scaleType(), QCPAxis::stLogarithmic);
