@@ -250,8 +250,8 @@ struct TStreamingStability::TState {
         const double* base = Lin.data() + Fill;
         double w0 = L.WindowSum, w1 = L.Window1, w2 = L.Window2;
         int64_t since = L.SinceExact;
-        // One point's windows; false when they were summed afresh, which is
-        // done now and then so that rounding cannot build up over weeks.
+        // The windows one point on. Every m points they are summed afresh
+        // from the history, so that rounding cannot build up over weeks.
         const auto slide = [&](const double* x, double x0, double x1, double x2, double x3) {
             if (++since >= m) {
                 w0 = Sum(x - M + 1, M);

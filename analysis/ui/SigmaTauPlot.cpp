@@ -128,8 +128,8 @@ TSigmaTauPlot::TSigmaTauPlot(QWidget* parent) : QWidget(parent), plot_(new QCust
     layout->addWidget(plot_);
     plot_->setObjectName("SigmaTauPlot");
     plot_->setNoAntialiasingOnDrag(true);
-    // On screen the markers are drawn without antialiasing: two dozen traces
-    // of circles through the rasterizer's curves would take twice as long.
+    // On screen the circles are copies of one smooth drawing (CircleMarker);
+    // other markers are drawn without antialiasing, which is twice as fast.
     plot_->setNotAntialiasedElements(QCP::aeAll);
     plot_->setAntialiasedElements(QCP::aePlottables);
     plot_->setNotAntialiasedElement(QCP::aeScatters);
