@@ -148,22 +148,45 @@ void TGraphImage::Line(int x0, int y0, int x1, int y1, uint32_t colour)
     }
 }
 
-void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
+TGraphImage::TLabelStamp TGraphImage::Stamp(const QString& text)
 {
-    QPainter p(&image_);
+    constexpr int Pad = 2; // room for glyphs reaching past the text's box
+    if (const auto it = stamps_.constFind(text); it != stamps_.constEnd())
+        return *it;
+    if (stamps_.size() >= 64) // time labels of many gate intervals
+        stamps_.clear();
+    TLabelStamp stamp;
+    stamp.Advance = metrics_.horizontalAdvance(text);
+    stamp.Image = QImage(stamp.Advance + 2 * Pad, metrics_.height() + 2 * Pad,
+                         QImage::Format_ARGB32_Premultiplied);
+    stamp.Image.fill(Qt::transparent);
+    QPainter p(&stamp.Image);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     // Texts fill their cells with white, which clears what was under them.
     p.setBackgroundMode(Qt::OpaqueMode);
     p.setBackground(Qt::white);
     p.setPen(Qt::black);
     p.setFont(font_);
-    const int ascent = metrics_.ascent();
-    const QString time = QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt));
-    p.drawText(x - metrics_.horizontalAdvance(time), height_ - TimeLabelAboveBottom + ascent, time);
+    p.drawText(Pad, Pad + metrics_.ascent(), text);
+    p.end();
+    stamps_.insert(text, stamp);
+    return stamp;
+}
+
+void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
+{
+    constexpr int Pad = 2;
+    QPainter p(&image_);
+    // Each label by its left edge and the top of its text.
+    const auto put = [&](const TLabelStamp& stamp, int left, int top) {
+        p.drawImage(left - Pad, top - Pad, stamp.Image);
+    };
+    const TLabelStamp time = Stamp(QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt)));
+    put(time, x - time.Advance, height_ - TimeLabelAboveBottom);
     const int y0 = GraphCentreRow(height_);
-    p.drawText(UnitLabelLeft, y0 - ZeroLabelAbove + ascent, zeroLabel_);
-    p.drawText(UnitLabelLeft, y0 - PlusLabelAbove + ascent, plusLabel_);
-    p.drawText(UnitLabelLeft, y0 + MinusLabelBelow + ascent, minusLabel_);
+    put(Stamp(zeroLabel_), UnitLabelLeft, y0 - ZeroLabelAbove);
+    put(Stamp(plusLabel_), UnitLabelLeft, y0 - PlusLabelAbove);
+    put(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
 }
 
 void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt)

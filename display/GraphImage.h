@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QString>
 
@@ -68,6 +69,14 @@ private:
     /// Line from (x0, y0) to (x1, y1) without its end point.
     void Line(int x0, int y0, int x1, int y1, uint32_t colour);
     void DrawLabels(int x, int intervalMs, const TFormatSettings& fmt);
+    /// A label drawn once, its text on its white cell and the rest clear,
+    /// and then copied: laying out a short text took about 0.1 ms here, and
+    /// the grid draws four labels ten times a second.
+    struct TLabelStamp {
+        QImage Image;
+        int Advance = 0;
+    };
+    TLabelStamp Stamp(const QString& text);
 
     QImage image_;
     uint32_t* bits_ = nullptr;
@@ -79,6 +88,7 @@ private:
     QFont font_;
     QFontMetrics metrics_;
     QString zeroLabel_, plusLabel_, minusLabel_;
+    QHash<QString, TLabelStamp> stamps_;
 };
 
 /// Keeps a drawing pass of a graph image open for a scope.

@@ -11,7 +11,6 @@
 
 #include "device/QZ_Commands.h"
 #include "display/ui/KeyFilterEdit.h"
-#include "display/ui/StatusLabel.h"
 #include "shell/ChannelLabels.h"
 #include "shell/ui/DropDownCombo.h"
 
@@ -100,9 +99,7 @@ void BuildTextGraphPanel(TMainControls& c)
     c.ProgressIndicator = MakeLabel(p, "ProgressIndicator", "/", 4, 4, 13, 19);
     c.ProgressIndicator->setAlignment(Qt::AlignCenter);
     c.ProgressIndicator->setFont(TMainLayout::FixedFont(true));
-    auto* status = Make<TStatusLabel>(p, "LabelString", "", 20, 4, 829, 115);
-    status->setTextFormat(Qt::PlainText);
-    c.LabelString = status;
+    c.LabelString = MakeLabel(p, "LabelString", "", 20, 4, 829, 115);
     c.LabelString->setFont(TMainLayout::FixedFont(false));
     c.LabelString->setAutoFillBackground(true);
     c.LabelString->setStyleSheet("background-color: white; color: black;");
