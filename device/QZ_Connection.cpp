@@ -1,6 +1,8 @@
 #include "device/QZ_Connection.h"
 
+#include <cctype>
 #include <exception>
+#include <string_view>
 
 #include "diagnostics/LogUnit.h"
 
@@ -148,4 +150,16 @@ bool TQZ_Connection::RpcServerChangeWanted(bool run, uint16_t port) const
 bool TQZ_Connection::TcpServerChangeWanted(bool run, uint16_t port) const
 {
     return ServerChangeWanted(run, port, LocalTcpServerRunning, LocalTcpRequestedPort, LocalTcpPort);
+}
+
+bool TQZ_Connection::ReplaysRecording() const
+{
+    constexpr std::string_view Prefix = "FILE:";
+    const size_t start = OpenString.find_first_not_of(" \t");
+    if (start == std::string::npos || OpenString.size() - start < Prefix.size())
+        return false;
+    for (size_t i = 0; i < Prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(OpenString[start + i])) != Prefix[i])
+            return false;
+    return true;
 }

@@ -46,6 +46,10 @@ public:
     /// choose, so it cannot be compared with the chosen one).
     bool RpcServerChangeWanted(bool run, uint16_t port) const;
     bool TcpServerChangeWanted(bool run, uint16_t port) const;
+    /// Whether the open string replays a recorded report file ("FILE:", in
+    /// any case, after blanks): a recording goes on where it was after a
+    /// clear-buffer command, where a counter drops what was not yet fetched.
+    bool ReplaysRecording() const;
 
     std::string OpenString;
     bool Running = false;

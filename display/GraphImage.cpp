@@ -16,6 +16,7 @@ constexpr uint32_t SilverPixel = Opaque | 0xC0C0C0;
 
 /// Offsets of the labels from the rows they belong to.
 constexpr int TimeLabelAboveBottom = 15;
+constexpr int StampPad = 2; // room around a label stamp for glyphs reaching past the text's box
 constexpr int ZeroLabelAbove = 15;
 constexpr int PlusLabelAbove = 115;
 constexpr int MinusLabelBelow = 85;
@@ -150,14 +151,13 @@ void TGraphImage::Line(int x0, int y0, int x1, int y1, uint32_t colour)
 
 TGraphImage::TLabelStamp TGraphImage::Stamp(const QString& text)
 {
-    constexpr int Pad = 2; // room for glyphs reaching past the text's box
     if (const auto it = stamps_.constFind(text); it != stamps_.constEnd())
         return *it;
     if (stamps_.size() >= 64) // time labels of many gate intervals
         stamps_.clear();
     TLabelStamp stamp;
     stamp.Advance = metrics_.horizontalAdvance(text);
-    stamp.Image = QImage(stamp.Advance + 2 * Pad, metrics_.height() + 2 * Pad,
+    stamp.Image = QImage(stamp.Advance + 2 * StampPad, metrics_.height() + 2 * StampPad,
                          QImage::Format_ARGB32_Premultiplied);
     stamp.Image.fill(Qt::transparent);
     QPainter p(&stamp.Image);
@@ -167,7 +167,7 @@ TGraphImage::TLabelStamp TGraphImage::Stamp(const QString& text)
     p.setBackground(Qt::white);
     p.setPen(Qt::black);
     p.setFont(font_);
-    p.drawText(Pad, Pad + metrics_.ascent(), text);
+    p.drawText(StampPad, StampPad + metrics_.ascent(), text);
     p.end();
     stamps_.insert(text, stamp);
     return stamp;
@@ -175,11 +175,10 @@ TGraphImage::TLabelStamp TGraphImage::Stamp(const QString& text)
 
 void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
 {
-    constexpr int Pad = 2;
     QPainter p(&image_);
     // Each label by its left edge and the top of its text.
     const auto put = [&](const TLabelStamp& stamp, int left, int top) {
-        p.drawImage(left - Pad, top - Pad, stamp.Image);
+        p.drawImage(left - StampPad, top - StampPad, stamp.Image);
     };
     const TLabelStamp time = Stamp(QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt)));
     put(time, x - time.Advance, height_ - TimeLabelAboveBottom);

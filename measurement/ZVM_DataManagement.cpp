@@ -112,7 +112,7 @@ void TZVM_DataManagement::ReportsDiscarded()
     TQZ_DataLock guard(*this);
     // Gates passed that no report tells of: no frequency across them, and the
     // live analysis marks a loss.
-    SuppressFirstFrequency = true;
+    TQZ_DataManagement::ReportsDiscarded();
     lossPending_ = true;
 }
 

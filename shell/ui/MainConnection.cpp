@@ -72,10 +72,8 @@ void TMainConnection::SelectedConnectionClick()
 
 void TMainConnection::StartAcquisition(bool on)
 {
-    // A replayed recording goes on where it was after a clear-buffer
-    // command; a counter drops the reports not yet fetched.
     if (on)
-        link_.StartThread(Connection.OpenString.rfind("FILE:", 0) != 0);
+        link_.StartThread(!Connection.ReplaysRecording());
     else
         link_.TerminateReportThread();
     display_.SetTimerEnabled(on);

@@ -207,4 +207,19 @@ TEST_F(ConnectionTest, ServerOnAPortTheLibraryChoseIsNotRestartedByTheSameReques
     EXPECT_FALSE(conn.RpcServerChangeWanted(true, 40123));
 }
 
+TEST_F(ConnectionTest, ARecordingIsRecognisedAsTheLibraryReadsItsOpenString)
+{
+    for (const auto& [open, replay] : {std::pair<const char*, bool>{"FILE:/data/run.txt", true},
+                                       {"  file:run.txt", true},
+                                       {"File:", true},
+                                       {"FILE", false},
+                                       {"", false},
+                                       {"TCP:127.0.0.1", false},
+                                       {"sim channels=24 gate=0", false},
+                                       {"x FILE:run.txt", false}}) {
+        conn.OpenString = open;
+        EXPECT_EQ(conn.ReplaysRecording(), replay) << open;
+    }
+}
+
 } // namespace
