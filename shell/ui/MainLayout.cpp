@@ -11,6 +11,7 @@
 
 #include "device/QZ_Commands.h"
 #include "display/ui/KeyFilterEdit.h"
+#include "display/ui/MonoTextLabel.h"
 #include "shell/ChannelLabels.h"
 #include "shell/ui/DropDownCombo.h"
 
@@ -31,6 +32,14 @@ T* Make(QWidget* parent, const char* name, const QString& text, int x, int y, in
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h)
 {
     auto* label = Make<QLabel>(parent, name, text, x, y, w, h);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The labels whose text changes on every display tick.
+QLabel* MakeTickLabel(QWidget* parent, const char* name, int x, int y, int w, int h)
+{
+    auto* label = Make<TMonoTextLabel>(parent, name, QString(), x, y, w, h);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -85,7 +94,7 @@ void BuildDisplayPanel(TMainControls& c, QWidget* image1)
     c.Image1 = image1;
     c.Image1->setParent(c.DisplayPanel);
     c.Image1->setObjectName("Image1");
-    c.LabelText = MakeLabel(c.DisplayPanel, "LabelText", "", 0, 0, TMainLayout::ImageWidth, 314);
+    c.LabelText = MakeTickLabel(c.DisplayPanel, "LabelText", 0, 0, TMainLayout::ImageWidth, 314);
     c.LabelText->setFont(TMainLayout::FixedFont(true));
     c.LabelText->setAutoFillBackground(true);
     c.LabelText->setStyleSheet("background-color: white; color: black;");
@@ -99,7 +108,7 @@ void BuildTextGraphPanel(TMainControls& c)
     c.ProgressIndicator = MakeLabel(p, "ProgressIndicator", "/", 4, 4, 13, 19);
     c.ProgressIndicator->setAlignment(Qt::AlignCenter);
     c.ProgressIndicator->setFont(TMainLayout::FixedFont(true));
-    c.LabelString = MakeLabel(p, "LabelString", "", 20, 4, 829, 115);
+    c.LabelString = MakeTickLabel(p, "LabelString", 20, 4, 829, 115);
     c.LabelString->setFont(TMainLayout::FixedFont(false));
     c.LabelString->setAutoFillBackground(true);
     c.LabelString->setStyleSheet("background-color: white; color: black;");
