@@ -222,6 +222,8 @@ void TQZ_GetReportThread::Execute()
         PostErrorText(ExceptionText(e, "in Execute"));
         EndOnError();
     }
+    // The last reports are in the logs before anyone hears the thread has ended.
+    UseDataManagement([](TQZ_DataManagement& data) { data.FlushLogs(); });
     Logger.Log("GetReportThread.Execute END");
 }
 

@@ -54,6 +54,9 @@ public:
     virtual void Clear();
     /// Re-sync report (header $7F51): aText is the trimmed payload line.
     virtual void ReSync(std::string_view aText);
+    /// Acquisition ends: whatever the data object holds back for its files
+    /// goes into them now. The base class writes no files.
+    virtual void FlushLogs() {}
 
     /// The data object's lock; re-entrant. The base class has none: these do
     /// nothing unless the derived class provides one. Prefer TQZ_DataLock.

@@ -79,6 +79,13 @@ public:
     /// Starts series kind (0 "_Phase.txt", 1 "_Frequ.txt", 2 "_PhDff.txt")
     /// in a new file. Throws when the file cannot be created.
     void StartLog(int kind);
+    /// Records that follow the last write to a log within this time wait
+    /// for a later one: at short gates each file gets about ten writes a
+    /// second rather than one per report.
+    static constexpr std::chrono::milliseconds LogHoldTime{100};
+    /// Writes the records the logs hold back. The display timer calls it,
+    /// so that records reach their files when no further report comes.
+    void FlushLogs() override;
     void StopLog(int kind);
     bool IsLogging(int kind);
     /// Full path of the series' file ("" when not logging).

@@ -180,7 +180,7 @@ void TZVM_DataSampler::OpenFile(const std::string& path)
     failing_ = false;
     fileMissing_ = false;
     droppedRecords_ = 0;
-    backlog_.clear();
+    held_.clear();
 }
 
 void TZVM_DataSampler::CreateFile(const std::string& path)
@@ -214,15 +214,15 @@ void TZVM_DataSampler::CloseFile()
         Logger.Log("DataSampler.Close: " + fileName_);
         Flush();
     }
-    if (!backlog_.empty() || droppedRecords_ > 0) {
-        const std::string message = "DataSampler.Close: " + fileName_ + ": " + std::to_string(backlog_.size())
+    if (!held_.empty() || droppedRecords_ > 0) {
+        const std::string message = "DataSampler.Close: " + fileName_ + ": " + std::to_string(held_.size())
                                     + " bytes not written, " + std::to_string(droppedRecords_)
                                     + " records dropped";
         Logger.LogError(message);
         if (OnError)
             OnError(message);
     }
-    backlog_.clear();
+    held_.clear();
     droppedRecords_ = 0;
     failing_ = false;
     if (fd_ >= 0)
@@ -279,27 +279,29 @@ void TZVM_DataSampler::WriteRecord(std::string_view marker, std::string_view fdi
     record_.append(marker);
     record_.append(fdiText);
     record_.append(columns);
-    Write(record_);
+    Write(record_, now);
 }
 
 void TZVM_DataSampler::WriteLine(std::string_view text)
 {
     if (!active_)
         return;
-    NewDayCheck(Now());
+    const auto now = Now();
+    NewDayCheck(now);
     record_.clear();
     record_.append("\r\n");
     record_.append(text);
-    Write(record_);
+    Write(record_, now);
 }
 
-// A record the file does not take is kept and written in front of the next
-// one, so that a full disk or a stalled network share costs no data as long
-// as the backlog lasts; beyond it whole records are dropped and counted.
-void TZVM_DataSampler::Write(std::string_view bytes)
+// Records wait in held_ while the last write to the file is younger than the
+// hold time (none by default), and while the file refuses writes or is
+// missing; then all of them go in one write. A full disk or a stalled network
+// share thus costs no data as long as the backlog lasts; beyond it whole
+// records are dropped and counted.
+void TZVM_DataSampler::Write(std::string_view bytes, std::chrono::system_clock::time_point now)
 {
     if (fd_ < 0) {
-        const auto now = Now();
         if (now >= nextRetry_)
             StartNewFile(now);
         if (fd_ < 0) {
@@ -307,24 +309,46 @@ void TZVM_DataSampler::Write(std::string_view bytes)
             return;
         }
     }
-    if (!backlog_.empty()) {
-        Hold(bytes);
-        Flush();
+    Hold(bytes);
+    // A clock set back counts as time gone by.
+    if (failing_ || held_.size() >= HoldBytes || now < lastWrite_ || now >= lastWrite_ + holdTime_)
+        WriteHeld(now);
+}
+
+void TZVM_DataSampler::Hold(std::string_view bytes)
+{
+    if (held_.size() + bytes.size() > MaxBacklog)
+        ++droppedRecords_;
+    else
+        held_.append(bytes);
+}
+
+void TZVM_DataSampler::Flush()
+{
+    if (!held_.empty())
+        WriteHeld(Now());
+}
+
+void TZVM_DataSampler::WriteHeld(std::chrono::system_clock::time_point now)
+{
+    if (fd_ < 0)
         return;
-    }
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+    lastWrite_ = now;
+    size_t done = 0;
+    int err = 0;
+    while (done < held_.size()) {
+        const ssize_t n = ::write(fd_, held_.data() + done, held_.size() - done);
         if (n > 0) {
-            p += n;
-            left -= static_cast<size_t>(n);
+            done += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        backlog_.assign(p, left);
-        const int err = n < 0 ? errno : EIO;
+        err = n < 0 ? errno : EIO;
+        break;
+    }
+    held_.erase(0, done);
+    if (err != 0) {
         if (!failing_) {
             failing_ = true;
             const std::string message = "DataSampler.Write: " + fileName_ + ": " + ErrnoText(err);
@@ -334,33 +358,7 @@ void TZVM_DataSampler::Write(std::string_view bytes)
         }
         return;
     }
-}
-
-void TZVM_DataSampler::Hold(std::string_view bytes)
-{
-    if (backlog_.size() + bytes.size() > MaxBacklog)
-        ++droppedRecords_;
-    else
-        backlog_.append(bytes);
-}
-
-void TZVM_DataSampler::Flush()
-{
-    if (fd_ < 0)
-        return;
-    size_t done = 0;
-    while (done < backlog_.size()) {
-        const ssize_t n = ::write(fd_, backlog_.data() + done, backlog_.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    backlog_.erase(0, done);
-    if (backlog_.empty() && failing_) {
+    if (failing_) {
         failing_ = false;
         std::string message = "DataSampler.Write: " + fileName_ + ": writing again";
         if (droppedRecords_ > 0)

@@ -36,6 +36,16 @@ public:
     void WriteLine(std::string_view text);
     /// Closes the file (debug log line "DataSampler.Close: " + file name).
     void Close();
+    /// Writes the records held back (see SetHoldTime) now.
+    void Flush();
+    /// Records that come within this time of the last write to the file are
+    /// held back and written together with a later one (or by Flush, Close,
+    /// or the new day's switch): at a 1 ms gate that is one write for many
+    /// records instead of one each. Zero (the default) writes every record
+    /// at once.
+    void SetHoldTime(std::chrono::milliseconds holdTime) { holdTime_ = holdTime; }
+    /// Held records are written at once when they come to this many bytes.
+    static constexpr size_t HoldBytes = 64 * 1024;
 
     /// The series is open: from a successful Open until Close, also while
     /// the new day's file cannot be created and its records are held.
@@ -50,8 +60,8 @@ public:
     /// Bytes kept while the file refuses writes; beyond, records are dropped
     /// (and counted).
     static constexpr size_t MaxBacklog = 4 * 1024 * 1024;
-    /// Records not written yet because writing failed.
-    size_t BacklogBytes() const { return backlog_.size(); }
+    /// Records not written yet: held back, or because writing failed.
+    size_t BacklogBytes() const { return held_.size(); }
 
     /// How often a new day's file that could not be created is tried again.
     static constexpr std::chrono::seconds RetryInterval{1};
@@ -62,9 +72,9 @@ private:
     void CloseFile();
     void NewDayCheck(std::chrono::system_clock::time_point now);
     void StartNewFile(std::chrono::system_clock::time_point now);
-    void Write(std::string_view bytes);
+    void Write(std::string_view bytes, std::chrono::system_clock::time_point now);
     void Hold(std::string_view bytes);
-    void Flush();
+    void WriteHeld(std::chrono::system_clock::time_point now);
     std::chrono::system_clock::time_point Now() const;
 
     std::string directory_;
@@ -76,7 +86,9 @@ private:
     char decimalSeparator_;
     TZVM_Clock clock_;
     std::string record_;  // reused record buffer
-    std::string backlog_; // bytes the file did not take yet
+    std::string held_;    // bytes not in the file yet
+    std::chrono::milliseconds holdTime_{0};
+    std::chrono::system_clock::time_point lastWrite_ = std::chrono::system_clock::time_point::min();
     bool failing_ = false;
     uint64_t droppedRecords_ = 0;
     bool active_ = false;      // open, with or without a file just now

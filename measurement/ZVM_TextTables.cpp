@@ -334,7 +334,16 @@ void TZVM_DataManagement::StartLog(int kind)
         if (OnError)
             OnError(message);
     };
+    Loggers[kind]->SetHoldTime(LogHoldTime);
     Loggers[kind]->Open();
+}
+
+void TZVM_DataManagement::FlushLogs()
+{
+    TQZ_DataLock guard(*this);
+    for (auto& logger : Loggers)
+        if (logger)
+            logger->Flush();
 }
 
 void TZVM_DataManagement::StopLog(int kind)

@@ -6,6 +6,7 @@
 
 #include "display/ui/GraphView.h"
 #include "base/ProgramValues.h"
+#include "measurement/ZVM_DataManagement.h"
 #include "shell/ui/AuxWindows.h"
 #include "shell/ui/DropDownCombo.h"
 #include "shell/ui/MainContext.h"
@@ -67,10 +68,13 @@ void TMainDisplay::UpdateUnitLabels()
 
 void TMainDisplay::SetTimerEnabled(bool on)
 {
-    if (on)
+    if (on) {
         AnzeigeTimer.start();
-    else
+    } else {
         AnzeigeTimer.stop();
+        if (context_ && context_->Data)
+            context_->Data->FlushLogs();
+    }
 }
 
 void TMainDisplay::ClearPersist()
@@ -91,6 +95,9 @@ void TMainDisplay::AnzeigeTimerTimer()
 {
     if (!update_)
         return;
+    // Records the logs hold back reach their files even when reports stop.
+    if (context_->Data)
+        context_->Data->FlushLogs();
     const TMainControls& c = context_->Controls;
     TDisplayTick tick;
     tick.GraphShown = !c.Image1->isHidden();

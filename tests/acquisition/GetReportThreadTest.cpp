@@ -101,8 +101,9 @@ TEST_F(ReportThreadTest, ServiceCodesTakeTheirActions)
         Play(std::move(t), Reports(c.reports));
         EXPECT_THAT(EventsBeforeEnd(), ElementsAreArray(c.events));
         EXPECT_THAT(fresh.Calls(), ElementsAreArray(c.dataCalls));
-        if (!c.logLine.empty())
+        if (!c.logLine.empty()) {
             EXPECT_EQ(caseLog.Count(c.logLine), 1);
+        }
     }
 }
 
@@ -229,10 +230,12 @@ TEST_F(ReportThreadTest, ResultCodesTakeTheirActions)
         EXPECT_THAT(EventsBeforeEnd(), ElementsAreArray(expected));
         EXPECT_EQ(device->Sent().size() - sentBefore, c.ends ? 0u : 1u);
         EXPECT_EQ(caseLog.Count("GetReportThread.Terminated=True"), 1);
-        if (!c.logLine.empty())
+        if (!c.logLine.empty()) {
             EXPECT_EQ(caseLog.Count(c.logLine), 1);
-        if (c.ends) // ended by itself, before the test asked
+        }
+        if (c.ends) { // ended by itself, before the test asked
             EXPECT_EQ(caseLog.Count("Terminate ReportThread: Terminate"), 0);
+        }
     }
 }
 

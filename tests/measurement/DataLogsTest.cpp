@@ -27,7 +27,11 @@ protected:
         data.OnError = nullptr; // the series closed with the data object must not reach errors
         SetDataSamplerDecimalSeparator(',');
     }
-    std::string File(int kind) { return zvtest::ReadFile(data.LogFileName(kind)); }
+    std::string File(int kind)
+    {
+        data.FlushLogs(); // the records held back, as the display timer does
+        return zvtest::ReadFile(data.LogFileName(kind));
+    }
 
     zvtest::TempDir dir;
     TZVM_DataManagement data;
@@ -119,6 +123,7 @@ TEST_F(DataLogs, FailedWriteIsReportedAndAcquisitionGoesOn)
         meastest::FileSizeLimit limit(50);
         ASSERT_TRUE(data.ExtractData(Report("0000", {V2})));
         ASSERT_TRUE(data.ExtractData(Report("0000", {V1})));
+        data.FlushLogs();
     }
     ASSERT_TRUE(data.ExtractData(Report("0000", {V2})));
     EXPECT_EQ(errors, std::vector<std::string>{"DataSampler.Write: " + name + ": File too large"});

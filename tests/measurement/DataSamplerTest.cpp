@@ -100,6 +100,46 @@ TEST_F(DataSampler, NewFileAfterMidnight)
     EXPECT_EQ(zvtest::ReadFile(dir.File("171208_1_Phase.txt")), "\r\n171208 000000,500 0B\r\nC");
 }
 
+TEST_F(DataSampler, RecordsWithinTheHoldTimeGoInTogether)
+{
+    using std::chrono::milliseconds;
+    now = LocalTime(2017, 12, 7, 23, 59, 59, 0);
+    TZVM_DataSampler sampler(Pattern("_Phase.txt"), ',', FixedClock());
+    sampler.SetHoldTime(milliseconds(100));
+    sampler.Open();
+    const std::string first = sampler.FileName();
+    const auto file = [&] { return zvtest::ReadFile(first); };
+    const auto at = [&](int ms, const std::string& cols) {
+        now = LocalTime(2017, 12, 7, 23, 59, 59, 0) + milliseconds(ms);
+        sampler.WriteRecord("0", "", cols);
+    };
+    at(0, "A"); // the first write comes at once
+    EXPECT_EQ(file(), "\r\n171207 235959,000 0A");
+    at(30, "B");
+    at(99, "C");
+    EXPECT_EQ(file(), "\r\n171207 235959,000 0A");
+    EXPECT_EQ(sampler.BacklogBytes(), 2 * 22u);
+    at(100, "D"); // the hold time is over: all three in one go
+    EXPECT_EQ(file(), "\r\n171207 235959,000 0A\r\n171207 235959,030 0B\r\n171207 235959,099 0C"
+                      "\r\n171207 235959,100 0D");
+    at(150, "E");
+    sampler.Flush();
+    EXPECT_EQ(sampler.BacklogBytes(), 0u);
+    at(160, std::string(TZVM_DataSampler::HoldBytes, 'x')); // too much to hold
+    EXPECT_EQ(sampler.BacklogBytes(), 0u);
+    at(120, "F"); // a clock set back does not hold records for ever
+    EXPECT_EQ(sampler.BacklogBytes(), 0u);
+    at(130, "G");
+    at(1000, "H"); // the new day's first record: what was held stays in the old file
+    now += milliseconds(10);
+    sampler.WriteLine("I");
+    EXPECT_EQ(sampler.FileName(), dir.File("171208_1_Phase.txt"));
+    sampler.Close();
+    const std::string text = file();
+    EXPECT_EQ(text.substr(text.size() - 44), "\r\n171207 235959,120 0F\r\n171207 235959,130 0G");
+    EXPECT_EQ(zvtest::ReadFile(dir.File("171208_1_Phase.txt")), "\r\n171208 000000,000 0H\r\nI");
+}
+
 TEST_F(DataSampler, FileThatCannotBeCreatedThrows)
 {
     TZVM_DataSampler sampler(dir.File("missing/_Phase.txt"), ',', FixedClock());

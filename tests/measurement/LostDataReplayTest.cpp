@@ -116,7 +116,11 @@ class Replay : public ::testing::Test
     }
 
     /// The records of a series without time stamp and marker.
-    std::vector<std::string> Records(int kind) { return RecordsOf(data->LogFileName(kind)); }
+    std::vector<std::string> Records(int kind)
+    {
+        data->FlushLogs();
+        return RecordsOf(data->LogFileName(kind));
+    }
 
     static std::vector<std::string> RecordsOf(const std::string& file)
     {
