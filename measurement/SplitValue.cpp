@@ -48,13 +48,21 @@ TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
     TSplitValue N = Normalize(A);
     if (modulus <= 1)
         return N;
-    // Floor division keeps the step the same on both sides of zero; 128 bits
-    // so that no integer part, however large, can overflow on the way.
-    const __int128 shifted = static_cast<__int128>(N.Int) + modulus / 2;
-    __int128 rest = shifted % modulus;
-    if (rest < 0)
-        rest += modulus;
-    N.Int = static_cast<int64_t>(rest - modulus / 2);
+    // Floor division keeps the step the same on both sides of zero. Integer
+    // parts near the ends of the range take 128 bits so that nothing can
+    // overflow on the way; the others (every real phase) need not pay for it.
+    const int64_t half = modulus / 2;
+    if (N.Int > INT64_MIN + half && N.Int < INT64_MAX - half) {
+        int64_t rest = (N.Int + half) % modulus;
+        if (rest < 0)
+            rest += modulus;
+        N.Int = rest - half;
+    } else {
+        __int128 rest = (static_cast<__int128>(N.Int) + half) % modulus;
+        if (rest < 0)
+            rest += modulus;
+        N.Int = static_cast<int64_t>(rest - half);
+    }
     // The fraction may now point the other way than the whole value.
     return Normalize(N);
 }

@@ -83,9 +83,11 @@ public:
     /// for a later one: at short gates each file gets about ten writes a
     /// second rather than one per report.
     static constexpr std::chrono::milliseconds LogHoldTime{100};
-    /// Writes the records the logs hold back. The display timer calls it,
-    /// so that records reach their files when no further report comes.
     void FlushLogs() override;
+    /// Writes the records the logs have held back for the hold time. The
+    /// display timer calls it, so that records reach their files when no
+    /// further report comes.
+    void FlushStaleLogs();
     void StopLog(int kind);
     bool IsLogging(int kind);
     /// Full path of the series' file ("" when not logging).

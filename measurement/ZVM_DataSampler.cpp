@@ -310,9 +310,14 @@ void TZVM_DataSampler::Write(std::string_view bytes, std::chrono::system_clock::
         }
     }
     Hold(bytes);
-    // A clock set back counts as time gone by.
-    if (failing_ || held_.size() >= HoldBytes || now < lastWrite_ || now >= lastWrite_ + holdTime_)
+    if (failing_ || held_.size() >= HoldBytes || HoldTimeOver(now))
         WriteHeld(now);
+}
+
+bool TZVM_DataSampler::HoldTimeOver(std::chrono::system_clock::time_point now) const
+{
+    // A clock set back counts as time gone by.
+    return now < lastWrite_ || now >= lastWrite_ + holdTime_;
 }
 
 void TZVM_DataSampler::Hold(std::string_view bytes)
@@ -327,6 +332,15 @@ void TZVM_DataSampler::Flush()
 {
     if (!held_.empty())
         WriteHeld(Now());
+}
+
+void TZVM_DataSampler::FlushStale()
+{
+    if (held_.empty())
+        return;
+    const auto now = Now();
+    if (HoldTimeOver(now))
+        WriteHeld(now);
 }
 
 void TZVM_DataSampler::WriteHeld(std::chrono::system_clock::time_point now)

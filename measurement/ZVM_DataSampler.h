@@ -38,6 +38,9 @@ public:
     void Close();
     /// Writes the records held back (see SetHoldTime) now.
     void Flush();
+    /// Writes them only when the hold time has passed since the last write,
+    /// for a caller that looks in now and then while records may have stopped.
+    void FlushStale();
     /// Records that come within this time of the last write to the file are
     /// held back and written together with a later one (or by Flush, Close,
     /// or the new day's switch): at a 1 ms gate that is one write for many
@@ -75,6 +78,7 @@ private:
     void Write(std::string_view bytes, std::chrono::system_clock::time_point now);
     void Hold(std::string_view bytes);
     void WriteHeld(std::chrono::system_clock::time_point now);
+    bool HoldTimeOver(std::chrono::system_clock::time_point now) const;
     std::chrono::system_clock::time_point Now() const;
 
     std::string directory_;

@@ -346,6 +346,14 @@ void TZVM_DataManagement::FlushLogs()
             logger->Flush();
 }
 
+void TZVM_DataManagement::FlushStaleLogs()
+{
+    TQZ_DataLock guard(*this);
+    for (auto& logger : Loggers)
+        if (logger)
+            logger->FlushStale();
+}
+
 void TZVM_DataManagement::StopLog(int kind)
 {
     CheckLogKind(kind);

@@ -97,7 +97,7 @@ void TMainDisplay::AnzeigeTimerTimer()
         return;
     // Records the logs hold back reach their files even when reports stop.
     if (context_->Data)
-        context_->Data->FlushLogs();
+        context_->Data->FlushStaleLogs();
     const TMainControls& c = context_->Controls;
     TDisplayTick tick;
     tick.GraphShown = !c.Image1->isHidden();

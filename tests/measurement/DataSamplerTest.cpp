@@ -123,9 +123,15 @@ TEST_F(DataSampler, RecordsWithinTheHoldTimeGoInTogether)
     EXPECT_EQ(file(), "\r\n171207 235959,000 0A\r\n171207 235959,030 0B\r\n171207 235959,099 0C"
                       "\r\n171207 235959,100 0D");
     at(150, "E");
+    sampler.FlushStale(); // held for 50 ms only
+    EXPECT_EQ(sampler.BacklogBytes(), 22u);
+    now += milliseconds(50);
+    sampler.FlushStale();
+    EXPECT_EQ(sampler.BacklogBytes(), 0u);
+    at(210, "E2");
     sampler.Flush();
     EXPECT_EQ(sampler.BacklogBytes(), 0u);
-    at(160, std::string(TZVM_DataSampler::HoldBytes, 'x')); // too much to hold
+    at(220, std::string(TZVM_DataSampler::HoldBytes, 'x')); // too much to hold
     EXPECT_EQ(sampler.BacklogBytes(), 0u);
     at(120, "F"); // a clock set back does not hold records for ever
     EXPECT_EQ(sampler.BacklogBytes(), 0u);

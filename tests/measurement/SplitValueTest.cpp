@@ -112,6 +112,8 @@ TEST(SplitValue, WrapPeriodsGivesTheDifferenceNearestZero)
         {{-250000000003, 0.0}, 500000000000, 249999999997.0},  // halved phases: half the modulus
         {{2, -1.75}, 1000000000000, 0.25},                     // fraction of the other sign
         {{INT64_MAX, 0.0}, 1000000000000, 36854775807.0},      // no overflow on the way
+        {{INT64_MIN, 0.0}, 1000000000000, -36854775808.0},
+        {{INT64_MIN + 1, 0.0}, INT64_MAX, 0.0},
     };
     for (const auto& c : cases) {
         const TSplitValue v = WrapPeriods(c.in, c.modulus);
