@@ -336,11 +336,6 @@ QCPScatterStyle TSigmaTauPlot::CircleMarker(const QColor& border, const QColor& 
     return style;
 }
 
-void TSigmaTauPlot::ReplotNow()
-{
-    plot_->replot(QCustomPlot::rpImmediateRefresh);
-}
-
 void TSigmaTauPlot::ClearGuides()
 {
     for (auto* line : guideLines_)

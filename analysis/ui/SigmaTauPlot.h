@@ -52,8 +52,6 @@ class TSigmaTauPlot : public QWidget
     /// Replaces the traces and redraws. Existing graphs are reused, so a
     /// window refreshing the same set of traces does not rebuild the plot.
     void SetTraces(const std::vector<TSigmaTauTrace>& traces, const TSigmaTauOptions& options);
-    /// Draws the plot now (synchronously) rather than at the next paint.
-    void ReplotNow();
     /// Markers as vector circles (for files) instead of copies of one
     /// drawing per colour (on screen, where the plot is redrawn every second).
     void SetVectorMarkers(bool on) { vectorMarkers_ = on; }

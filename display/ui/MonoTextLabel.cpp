@@ -51,11 +51,6 @@ void TMonoTextLabel::PrepareFont()
         rawFont_ = QRawFont();
 }
 
-QRect TMonoTextLabel::TextArea() const
-{
-    return contentsRect();
-}
-
 bool TMonoTextLabel::LayOut(const QRect& area)
 {
     glyphIndexes_.clear();
@@ -101,12 +96,12 @@ bool TMonoTextLabel::LayOut(const QRect& area)
 
 bool TMonoTextLabel::DrawsGlyphs()
 {
-    return LayOut(TextArea());
+    return LayOut(contentsRect());
 }
 
 void TMonoTextLabel::paintEvent(QPaintEvent* event)
 {
-    const QRect area = TextArea();
+    const QRect area = contentsRect();
     if (!LayOut(area)) {
         QLabel::paintEvent(event);
         return;

@@ -35,7 +35,6 @@ class TMonoTextLabel : public QLabel
     /// Places the text's glyphs in glyphIndexes_ and positions_ (relative to
     /// the top left of the text area); false when QLabel must draw it.
     bool LayOut(const QRect& area);
-    QRect TextArea() const;
 
     bool fontReady_ = false;
     QRawFont rawFont_;
