@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -215,7 +216,7 @@ bool TLogger::Open()
     errorText_.clear();
     if (baseName_.empty())
         return true;
-    fileName_ = BuildFileName();
+    fileName_ = nextFileName_.empty() ? BuildFileName() : std::exchange(nextFileName_, std::string());
     auto fail = [this] {
         errorText_ = "Logfile not created: " + fileName_;
         if (fd_ >= 0)
@@ -379,8 +380,10 @@ void TLogger::SizeCheck()
         const std::string saved = baseName_;
         rollingOver_ = true;
         // The current file still exists, so within the same second the next
-        // name is numbered past it, just as the open below will number it.
-        RawWrite(FormatLine("Continue in next Log file: " + BuildFileName(), true));
+        // name is numbered past it. The open below takes exactly this name,
+        // even when the clock has gone on to the next second meanwhile.
+        nextFileName_ = BuildFileName();
+        RawWrite(FormatLine("Continue in next Log file: " + nextFileName_, true));
         SetFileNameLocked("");
         SetFileNameLocked(saved);
         rollingOver_ = false;

@@ -83,6 +83,7 @@ private:
     int fd_ = -1; // the open log file, -1 while closed
     std::string baseName_;
     std::string fileName_;
+    std::string nextFileName_; // announced by a rollover, opened by it
     uint32_t lastThread_ = 0;
     int64_t lastTimeMs_ = -1; // time of day in ms printed in the previous line
     bool firstLineWritten_ = false;
