@@ -40,8 +40,6 @@ std::string LiveRunReasonText(TLiveRunReason Reason)
         return "data cleared";
     case TLiveRunReason::LongLoss:
         return "too many reports lost";
-    case TLiveRunReason::Source:
-        return "source changed";
     }
     return {};
 }
@@ -55,7 +53,27 @@ TLiveStability::TLiveStability()
         series_[static_cast<size_t>(k)] = std::make_unique<TSeries>();
 }
 
-TLiveStability::~TLiveStability() = default;
+struct TLiveStability::TRecompute {
+    uint64_t Generation = 0;
+    int64_t UpTo = -1; ///< the last slot whose points are in Points
+    double Tau0 = 1.0;
+    std::array<std::unique_ptr<TSeries>, MaxChannels + 1> Series;
+    std::array<std::vector<double>, MaxChannels + 1> Points;
+    /// Appends a series' points (a sink of Feed).
+    struct TList {
+        std::vector<double>& Points;
+        void Put(double X) { Points.push_back(X); }
+    };
+};
+
+TLiveStability::~TLiveStability()
+{
+    {
+        std::lock_guard lock(mutex_);
+        DropRecompute();
+    }
+    JoinRecompute();
+}
 
 TLiveStability::TSeries& TLiveStability::SeriesOf(int Channel)
 {
@@ -66,18 +84,169 @@ const TLiveStability::TSeries* TLiveStability::Find(int Channel, TLiveSource Sou
 {
     if (Channel < 1 || Channel > MaxChannels)
         return nullptr;
-    return Source == source_ ? series_[static_cast<size_t>(Channel)].get() : nullptr;
+    // While a switch is recomputed, the series are the old source's.
+    return Source == source_ && !recomputing_ ? series_[static_cast<size_t>(Channel)].get() : nullptr;
 }
 
 void TLiveStability::SetSource(TLiveSource Source)
 {
+    std::unique_ptr<TRecompute> job;
     {
         std::lock_guard lock(mutex_);
         if (Source == source_)
             return;
         source_ = Source;
+        DropRecompute();
+        job = PrepareRecompute();
     }
-    Restart(TLiveRunReason::Source);
+    // A worker of an earlier switch has been told to stop: it ends soon.
+    JoinRecompute();
+    if (job)
+        recomputeThread_ = std::thread(&TLiveStability::Recompute, this, std::move(job));
+}
+
+void TLiveStability::DropRecompute()
+{
+    ++generation_;
+    generationNow_.store(generation_, std::memory_order_relaxed);
+    if (recomputing_) {
+        recomputing_ = false;
+        recomputed_.notify_all();
+    }
+}
+
+void TLiveStability::JoinRecompute()
+{
+    if (recomputeThread_.joinable())
+        recomputeThread_.join();
+}
+
+void TLiveStability::WaitForRecompute() const
+{
+    std::unique_lock lock(mutex_);
+    recomputed_.wait(lock, [this] { return !recomputing_; });
+}
+
+bool TLiveStability::KeptPoint(int Channel, TLiveSource Source, int64_t Slot, double& X) const
+{
+    const bool timeBase = ReportsTimeBasePhase(static_cast<uint8_t>(run_.Mode));
+    // As Flush feeds them: no series for the hat, none against the time base
+    // in the phase-difference modes, none for channel 1 against itself.
+    if (Source == TLiveSource::CorneredHat || (Source == TLiveSource::Phase && !timeBase) ||
+        (Source == TLiveSource::PhaseDifference && Channel == 1))
+        return false;
+    const auto kept = [&](int k) {
+        const auto K = static_cast<size_t>(k);
+        return historySlot_[K] >= 0 && Slot >= historyFirst_[K] && Slot <= historySlot_[K] &&
+               Slot > slot_ - HistorySlots;
+    };
+    if (!kept(Channel))
+        return false;
+    const double* ring = history_.data() + static_cast<size_t>(Channel) * HistorySlots;
+    X = ring[Slot % HistorySlots];
+    if (Source == TLiveSource::PhaseDifference && timeBase)
+        X = kept(1) ? X - history_[static_cast<size_t>(HistorySlots + Slot % HistorySlots)]
+                    : std::numeric_limits<double>::quiet_NaN();
+    return true;
+}
+
+std::unique_ptr<TLiveStability::TRecompute> TLiveStability::PrepareRecompute()
+{
+    batchCount_ = 0; // every pending slot is kept: the new series take it from there
+    run_.NotRecomputed = 0;
+    auto job = std::make_unique<TRecompute>();
+    job->Generation = generation_;
+    job->UpTo = slot_;
+    job->Tau0 = run_.Tau0 > 0.0 ? run_.Tau0 : 1.0;
+    const int64_t from = std::max<int64_t>(0, slot_ - HistorySlots + 1);
+    size_t points = 0;
+    for (int k = 1; k <= MaxChannels; ++k) {
+        const auto K = static_cast<size_t>(k);
+        auto series = std::make_unique<TSeries>();
+        if (run_.Running && slot_ >= 0 && historySlot_[K] >= 0) {
+            std::vector<double>& list = job->Points[K];
+            list.reserve(static_cast<size_t>(historySlot_[K] - std::max(from, historyFirst_[K]) + 1));
+            TRecompute::TList sink{list};
+            double x = 0.0;
+            for (int64_t slot = std::max(from, historyFirst_[K]); slot <= historySlot_[K]; ++slot)
+                if (KeptPoint(k, source_, slot, x))
+                    Feed(*series, slot, !std::isnan(x), x, sink);
+            points += list.size();
+            // Slots of the channel before the kept ones cannot come back.
+            if (historyFirst_[K] < from)
+                run_.NotRecomputed = std::max(run_.NotRecomputed, from - historyFirst_[K]);
+        }
+        job->Series[K] = std::move(series);
+    }
+    if (points > 0) {
+        recomputing_ = true;
+        return job;
+    }
+    // Nothing kept to recompute (no report yet, the hat, no phase against the
+    // time base in this mode): the new source's series begin empty, now.
+    for (int k = 1; k <= MaxChannels; ++k) {
+        TSeries& s = SeriesOf(k);
+        s.Stream.Reset(job->Tau0);
+        s.Started = false;
+        s.LastSlot = -1;
+    }
+    return nullptr;
+}
+
+void TLiveStability::Recompute(std::unique_ptr<TRecompute> Job)
+{
+    // Some seconds of work for a full history of many channels: checked for
+    // a newer switch or run between pieces, so that a stale job ends soon.
+    constexpr size_t Piece = 8192;
+    const auto stale = [&] { return generationNow_.load(std::memory_order_relaxed) != Job->Generation; };
+    for (int k = 1; k <= MaxChannels; ++k) {
+        const auto K = static_cast<size_t>(k);
+        TStreamingStability& stream = Job->Series[K]->Stream;
+        stream.Reset(Job->Tau0);
+        const std::vector<double>& points = Job->Points[K];
+        for (size_t i = 0; i < points.size(); i += Piece) {
+            if (stale())
+                return;
+            stream.AddPoints(points.data() + i, std::min(Piece, points.size() - i));
+        }
+        std::vector<double>().swap(Job->Points[K]);
+    }
+    std::lock_guard lock(mutex_);
+    if (Job->Generation != generation_)
+        return;
+    // The reports that came meanwhile are kept: they join the new series
+    // (those older than the kept slots by now are gaps).
+    const int64_t from = std::max(Job->UpTo + 1, slot_ - HistorySlots + 1);
+    for (int k = 1; k <= MaxChannels; ++k) {
+        const auto K = static_cast<size_t>(k);
+        TSeries& series = *Job->Series[K];
+        TFeeder feeder{&series.Stream, feedBuffer_};
+        double x = 0.0;
+        for (int64_t slot = from; slot <= slot_; ++slot)
+            if (KeptPoint(k, source_, slot, x))
+                Feed(series, slot, !std::isnan(x), x, feeder);
+        feeder.Done();
+        // The old series go with the job, freed after the lock is released.
+        std::swap(series_[K], Job->Series[K]);
+    }
+    batchCount_ = 0;
+    recomputing_ = false;
+    recomputed_.notify_all();
+}
+
+int64_t TLiveStability::SourceSwitchLoss() const
+{
+    std::lock_guard lock(mutex_);
+    if (recomputing_ || source_ == TLiveSource::CorneredHat)
+        return 0;
+    const int64_t from = slot_ - HistorySlots + 1;
+    int64_t loss = 0;
+    for (int k = 1; k <= MaxChannels; ++k) {
+        const TSeries& s = *series_[static_cast<size_t>(k)];
+        if (s.Started && s.FirstSlot < from)
+            loss = std::max(loss, from - s.FirstSlot);
+    }
+    return loss;
 }
 
 TLiveSource TLiveStability::Source() const
@@ -89,15 +258,17 @@ TLiveSource TLiveStability::Source() const
 void TLiveStability::Restart(TLiveRunReason Reason)
 {
     std::lock_guard lock(mutex_);
-    // Before the first report nothing ran that could start anew: the
-    // first connection, or the window's source read from the settings.
-    if ((Reason == TLiveRunReason::Connection || Reason == TLiveRunReason::Source) && !everStarted_)
+    // Before the first report nothing ran that could start anew.
+    if (Reason == TLiveRunReason::Connection && !everStarted_)
         Reason = TLiveRunReason::Start;
+    DropRecompute();
     pending_ = Reason;
     run_.Reason = Reason;
     run_.Running = false;
     run_.Reports = 0;
     run_.LostGates = 0;
+    run_.Slots = 0;
+    run_.NotRecomputed = 0;
     historySlot_.fill(-1);
     batchCount_ = 0;
     // The old run disappears at once, not only with the next report.
@@ -129,6 +300,7 @@ TLiveRunReason TLiveStability::RunChange(const TZVM_ReportValues& r) const
 
 void TLiveStability::StartRun(const TZVM_ReportValues& r, TLiveRunReason Reason)
 {
+    DropRecompute();
     run_ = TLiveRunInfo();
     run_.Reason = Reason;
     run_.Running = true;
@@ -200,7 +372,8 @@ void TLiveStability::TFeeder::Done()
     Count = 0;
 }
 
-void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To)
+template <class TSink>
+void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To)
 {
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     if (!s.Started) {
@@ -243,6 +416,7 @@ void TLiveStability::ReportStored(const TZVM_ReportValues& r)
         Logger.Log(std::string_view(line, static_cast<size_t>(end - line)));
     }
     slot_ = slot;
+    run_.Slots = slot + 1;
 
     const int n = r.Channels < MaxChannels ? r.Channels : MaxChannels;
     for (int k = 1; k <= n; ++k) {
@@ -281,8 +455,9 @@ void TLiveStability::Flush()
     // Series by series, so that each one's state stays in the cache for the
     // whole batch instead of 47 series taking turns at every report.
     auto& self = *this;
-    if (source_ == TLiveSource::CorneredHat) {
-        // The hat is computed from the history alone.
+    if (source_ == TLiveSource::CorneredHat || recomputing_) {
+        // The hat is computed from the history alone; a recomputation takes
+        // the batch's slots from the history when it is done.
         batchCount_ = 0;
         return;
     }
@@ -385,7 +560,9 @@ double TLiveStability::NominalFrequency(int Channel) const
 TLiveRunInfo TLiveStability::Run() const
 {
     std::lock_guard lock(mutex_);
-    return run_;
+    TLiveRunInfo run = run_;
+    run.Recomputing = recomputing_;
+    return run;
 }
 
 int64_t TLiveStability::Points(int Channel, TLiveSource Source) const

@@ -4,8 +4,10 @@
 // second. Per channel one series runs: the time difference against channel 1
 // or the time error against the counter's time base, whichever the window
 // shows. (Both at once would double the cost per report, some 0.3 us per
-// series and report, for a switch the user makes rarely; a switch starts a
-// new run instead.)
+// series and report, for a switch the user makes rarely.) A switch keeps the
+// run: the new source's series are recomputed from the kept time errors (the
+// last HistorySlots gates) on a worker thread, and the reports that arrive
+// meanwhile join them when it is done.
 //
 // A run starts at the first report and again when the gate interval, the
 // report mode or the connection changes, on a re-center, when the data
@@ -13,9 +15,12 @@
 // Lost reports are gaps (missing points), never zeros.
 //
 // Threads: ReportStored runs on the report thread after the data object has
-// released its lock (DataCleared under it); Restart and the readers run on
-// the GUI thread. An inner mutex keeps them apart; nothing here calls back
-// into the data object, so the lock order is always data object, then this.
+// released its lock (DataCleared under it); Restart, SetSource and the
+// readers run on the GUI thread, the recomputation of a switch on its own
+// worker. An inner mutex keeps them apart (the switch holds it to copy the
+// kept points out, the worker only to hand the finished series in); nothing
+// here calls back into the data object, so the lock order is always data
+// object, then this.
 
 #include "analysis/LiveChannel.h"
 #include "analysis/StabilityTypes.h"
@@ -23,11 +28,14 @@
 #include "measurement/ZVM_ReportSink.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum class TLiveSource {
@@ -49,7 +57,6 @@ enum class TLiveRunReason {
     Reset,        ///< the user asked for a new run
     Cleared,      ///< the data object was cleared
     LongLoss,     ///< more reports were lost than a run can bridge
-    Source,       ///< the window switched between the two sources
 };
 
 /// Why a run started, as the window tells the user.
@@ -67,6 +74,12 @@ struct TLiveRunInfo {
     int Channels = 0;      ///< channels in the last report
     int64_t Reports = 0;   ///< reports taken in this run
     int64_t LostGates = 0; ///< gates the run counted as lost
+    int64_t Slots = 0;     ///< gates the run spans so far
+    /// The series of a newly chosen source are being recomputed.
+    bool Recomputing = false;
+    /// Gates at the run's start that the last switch of the source could
+    /// not recompute (no longer kept): the series begin after them.
+    int64_t NotRecomputed = 0;
 };
 
 class TLiveStability final : public TZVM_ReportSink
@@ -101,9 +114,17 @@ class TLiveStability final : public TZVM_ReportSink
 
     /// A new run from the next report on (any thread).
     void Restart(TLiveRunReason Reason);
-    /// The source whose series run; another than before starts a new run.
+    /// The source whose series run (GUI thread). Another than before keeps
+    /// the run: its series are recomputed from the kept time errors, off
+    /// this thread; until they are in, the readers see no series.
     void SetSource(TLiveSource Source);
     TLiveSource Source() const;
+    /// Gates at the start of the shown source's series that a switch of the
+    /// source could not recompute, being older than the kept time errors; 0
+    /// when a switch keeps all of them.
+    int64_t SourceSwitchLoss() const;
+    /// Returns once no recomputation of a switch is under way.
+    void WaitForRecompute() const;
 
     TLiveRunInfo Run() const;
     /// Points and gaps of a series so far.
@@ -133,6 +154,8 @@ class TLiveStability final : public TZVM_ReportSink
         int64_t FirstSlot = -1;
         int64_t LastSlot = -1;
     };
+    /// The new series of a switch with the kept points they are made from.
+    struct TRecompute;
     void StartRun(const TZVM_ReportValues& report, TLiveRunReason Reason);
     void BeginAgain();
     TLiveRunReason RunChange(const TZVM_ReportValues& report) const;
@@ -145,7 +168,23 @@ class TLiveStability final : public TZVM_ReportSink
         void Put(double X);
         void Done();
     };
-    void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
+    /// Puts a series' next point (and the gaps before it) to To: a feeder,
+    /// or the list of a recomputation.
+    template <class TSink>
+    static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To);
+    /// The point of Channel's series of Source at Slot as the kept time
+    /// errors give it (NaN: a gap); false when the channel has no kept value
+    /// there (it did not report, or the slot is no longer kept).
+    bool KeptPoint(int Channel, TLiveSource Source, int64_t Slot, double& X) const;
+    /// A new run or another switch: a recomputation under way is of no use.
+    void DropRecompute();
+    /// The series of source_ from the kept points: the job for the worker,
+    /// or nullptr when they are in already (nothing kept to feed them).
+    std::unique_ptr<TRecompute> PrepareRecompute();
+    /// Worker: feeds the new series, then hands them in with the reports
+    /// that came meanwhile, unless the run or the source changed.
+    void Recompute(std::unique_ptr<TRecompute> Job);
+    void JoinRecompute();
     /// Hands the pending slots to the series (report thread, or a restart).
     void Flush();
     TSeries& SeriesOf(int Channel);
@@ -183,4 +222,13 @@ class TLiveStability final : public TZVM_ReportSink
     std::vector<double> history_;
     std::array<int64_t, MaxChannels + 1> historySlot_{};  // last slot written, -1 none
     std::array<int64_t, MaxChannels + 1> historyFirst_{}; // first slot written in this run
+    // A switch's recomputation: its worker (started and joined by SetSource
+    // and the destructor only), whether one is under way, and the number of
+    // runs and switches so far, which tells a worker that its result is
+    // stale (mirrored for the worker to stop early without the lock).
+    std::thread recomputeThread_;
+    bool recomputing_ = false;
+    uint64_t generation_ = 0;
+    std::atomic<uint64_t> generationNow_{0};
+    mutable std::condition_variable recomputed_;
 };

@@ -5,6 +5,12 @@
 #include "diagnostics/LogUnit.h"
 #include "base/ZV_Settings.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 enum TConnectionType : int {
@@ -43,9 +49,61 @@ std::string BareOpenString(const TQZ_ConnectionFields& f)
         return f.RemoteServerText.empty() ? std::string() : "SERVER:" + f.RemoteServerText;
     case ctRemoteTcpServer:
         return f.RemoteServerText.empty() ? std::string() : "TCP:" + f.RemoteServerText;
+    case ctLocalFile: {
+        if (f.RecordingFile.empty())
+            return {};
+        // The library's options follow the path (which may hold blanks);
+        // real time and no loop are its defaults.
+        std::string open = "FILE:" + f.RecordingFile;
+        if (f.ReplayAsFastAsPossible)
+            open += " pace=max";
+        if (f.ReplayLoop)
+            open += " loop=on";
+        return open;
+    }
     default:
         return {};
     }
+}
+
+/// The values of "FilePace": the library's own words for the replay's pace.
+constexpr const char* PaceRealTime = "realtime";
+constexpr const char* PaceMax = "max";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+/// The path of a "FILE:" target: the options this program appends ("pace=",
+/// "loop=", the user ID) come off its end; blanks inside the path stay.
+std::string RecordingPath(std::string_view target)
+{
+    std::string_view rest = target;
+    for (;;) {
+        while (!rest.empty() && IsBlank(rest.back()))
+            rest.remove_suffix(1);
+        const size_t blank = rest.find_last_of(" \t");
+        const std::string_view word = rest.substr(blank == std::string_view::npos ? 0 : blank + 1);
+        const bool option = StartsWithNoCase(word, "pace=") || StartsWithNoCase(word, "loop=") ||
+                            StartsWithNoCase(word, "userid=") || StartsWithNoCase(word, "id=");
+        if (!option || blank == std::string_view::npos)
+            break;
+        rest = rest.substr(0, blank);
+        // "USER ID=n": the word before "ID=" belongs to it.
+        if (StartsWithNoCase(word, "id=")) {
+            while (!rest.empty() && IsBlank(rest.back()))
+                rest.remove_suffix(1);
+            if (rest.size() >= 4 && StartsWithNoCase(rest.substr(rest.size() - 4), "user"))
+                rest.remove_suffix(4);
+        }
+    }
+    return Trim(rest);
 }
 
 } // namespace
@@ -64,6 +122,9 @@ TQZ_StoredConnection TQZ_ConnectionModel::Load()
     s.LocalTcpServerPort = settings_.ReadString("LocalTcpServerPort", "");
     s.RemoteIP = settings_.ReadString("RemoteIP", "");
     s.LocalDataPort = settings_.ReadString("LocalDataPort", "");
+    s.LocalFilename = settings_.ReadString("LocalFilename", "");
+    s.FileLoop = settings_.ReadBool("FileLoop", false);
+    s.FileAsFastAsPossible = settings_.ReadString("FilePace", PaceRealTime) == PaceMax;
     remoteServerIP_ = settings_.ReadString("RemoteServerIP", "");
     remoteServerPort_ = settings_.ReadString("RemoteServerPort", "");
     s.ConnectionType = SetConnectionType(settings_.ReadInteger("ConnectionType", ctLocalDevice));
@@ -79,11 +140,12 @@ void TQZ_ConnectionModel::StoreOk(const TQZ_OkValues& v)
     settings_.WriteBool("RunLocalTcpServer", v.RunLocalTcpServer);
     settings_.WriteString("LocalFilename", v.LocalFilename);
     settings_.WriteBool("FileLoop", v.FileLoop);
+    settings_.WriteString("FilePace", v.FileAsFastAsPossible ? PaceMax : PaceRealTime);
 }
 
 int TQZ_ConnectionModel::NormalizeConnectionType(int tag)
 {
-    if (tag < ctLocalDevice || tag > ctRemoteTcpServer || tag == ctLocalFile || tag == ctCANdevice)
+    if (tag < ctLocalDevice || tag > ctRemoteTcpServer || tag == ctCANdevice)
         return ctLocalDevice;
     return tag;
 }
@@ -203,9 +265,27 @@ std::string TQZ_ConnectionModel::ConnectionText(const TQZ_ConnectionFields& f)
         return f.RemoteServerText.empty() ? "RemoteRpcServer" : BareOpenString(f);
     case ctRemoteTcpServer:
         return f.RemoteServerText.empty() ? "RemoteTcpServer" : BareOpenString(f);
+    case ctLocalFile:
+        return f.RecordingFile.empty() ? "No recording chosen" : "FILE:" + f.RecordingFile;
     default:
         return {};
     }
+}
+
+std::string TQZ_ConnectionModel::RecordingProblem(const std::string& path)
+{
+    if (path.empty())
+        return "Choose the recording to replay (Browse).";
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found)
+        return "The recording " + path + " does not exist.";
+    if (st.type() == std::filesystem::file_type::directory)
+        return path + " is a folder, not a recording.";
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return "The recording " + path + " cannot be read: " + std::strerror(errno) + ".";
+    return {};
 }
 
 std::string TQZ_ConnectionModel::OpenedDeviceText(std::string_view openString, std::string_view demonstrationName)
@@ -225,14 +305,17 @@ std::string TQZ_ConnectionModel::OpenedDeviceText(std::string_view openString, s
     // The options after the target say nothing the user needs here.
     const auto target = [](std::string_view rest) { return Trim(rest.substr(0, rest.find(' '))); };
     for (const TKind& k : Kinds) {
-        if (open.compare(0, k.Prefix.size(), k.Prefix) != 0)
+        // The library takes the prefixes in any case.
+        if (!StartsWithNoCase(open, k.Prefix))
             continue;
-        std::string what = target(std::string_view(open).substr(k.Prefix.size()));
-        if (k.Prefix == "FILE:") {
-            const size_t slash = what.find_last_of("/\\");
-            if (slash != std::string::npos)
-                what = what.substr(slash + 1);
-        }
+        const std::string_view rest = std::string_view(open).substr(k.Prefix.size());
+        if (k.Prefix != "FILE:")
+            return target(rest) + ", " + k.Kind;
+        // A recording is named by its file, whose path may hold blanks.
+        std::string what = RecordingPath(rest);
+        const size_t slash = what.find_last_of("/\\");
+        if (slash != std::string::npos)
+            what = what.substr(slash + 1);
         return what + ", " + k.Kind;
     }
     const std::string name = target(open);

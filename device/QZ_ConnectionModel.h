@@ -21,6 +21,9 @@ struct TQZ_ConnectionFields {
     std::string RemoteIP;         ///< text of RemoteIP
     std::string LocalDataPort;    ///< text of LocalDataPort
     std::string RemoteServerText; ///< text of RemoteServerIPPort
+    std::string RecordingFile;    ///< text of LocalFilename: the recording to replay
+    bool ReplayAsFastAsPossible = false; ///< the replay's pace: as fast as asked instead of real time
+    bool ReplayLoop = false;      ///< state of cbLoopForEver
     int UserIdIndex = 0;          ///< item index of ComboUserID; 0 = "Default", -1 = none
 };
 
@@ -38,6 +41,9 @@ struct TQZ_StoredConnection {
     std::string LocalTcpServerPort;
     std::string RemoteIP;
     std::string LocalDataPort;
+    std::string LocalFilename;
+    bool FileLoop = false;
+    bool FileAsFastAsPossible = false;
     int ConnectionType = 1;
 };
 
@@ -50,6 +56,7 @@ struct TQZ_OkValues {
     bool RunLocalTcpServer = false;
     std::string LocalFilename;
     bool FileLoop = false;
+    bool FileAsFastAsPossible = false;
 };
 
 /// The device list as the library gave it, with the saved name preselected.
@@ -61,6 +68,8 @@ struct TQZ_DeviceList {
 
 class TQZ_ConnectionModel {
 public:
+    /// The connection type that replays a recorded report file.
+    static constexpr int RecordingType = 4;
     /// Items of ComboUserID; index 0 sends no user ID.
     static constexpr std::array<const char*, 5> UserIdItems = {"Default", "1", "2", "3", "4"};
     /// The library's enumeration option that the dialog passes unchanged.
@@ -73,11 +82,11 @@ public:
     /// writes the connection type back.
     TQZ_StoredConnection Load();
     /// OK: writes "Port", "UserID", "PortColor", the two server switches,
-    /// "LocalFilename" and "FileLoop".
+    /// "LocalFilename", "FileLoop" and "FilePace".
     void StoreOk(const TQZ_OkValues& values);
 
-    /// Takes a radio button's tag; values outside 1..6 and the disabled 4
-    /// and 5 become 1. Writes the result to "ConnectionType" and returns it.
+    /// Takes a radio button's tag; values outside 1..6 and the disabled 5
+    /// become 1. Writes the result to "ConnectionType" and returns it.
     int SetConnectionType(int tag);
     int ConnectionType() const { return connectionType_; }
     static int NormalizeConnectionType(int tag);
@@ -105,6 +114,10 @@ public:
     /// Splits the library's comma-separated list; each piece loses control
     /// characters and blanks at both ends; empty pieces stay.
     static std::vector<std::string> SplitDeviceList(std::string_view list);
+
+    /// Why the recording cannot be replayed ("" when it can be read): no
+    /// file chosen, a missing file, a folder, a file that cannot be opened.
+    static std::string RecordingProblem(const std::string& path);
 
     static std::string OpenString(const TQZ_ConnectionFields& fields);
     static std::string ConnectionText(const TQZ_ConnectionFields& fields);

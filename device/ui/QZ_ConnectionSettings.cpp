@@ -79,12 +79,19 @@ TFormConnectionSettings::TFormConnectionSettings(TQZ_DeviceApi& api, TZVSettings
     setObjectName(QStringLiteral("FormConnectionSettings"));
     setWindowTitle(QStringLiteral("Orvane Connection Settings"));
     BuildControls();
-    // Files and the CAN bus are not offered: their groups stay hidden, and
-    // the fixed-size layout shrinks the dialog by their heights.
+    // The CAN bus is not offered: its group stays hidden, and the
+    // fixed-size layout shrinks the dialog by its height.
     GroupCAN->hide();
-    GroupFile->hide();
     WireFieldHandlers();
     LoadFromSettings();
+    AskRecording = [this](const QString& current) {
+        // "QZ data" is the filter offered first: recordings are .txt or .bin.
+        QString chosenFilter = QStringLiteral("QZ data (*.bin *.txt)");
+        return QFileDialog::getOpenFileName(
+            this, QStringLiteral("Choose the recording to replay"), current,
+            QStringLiteral("binary data (*.bin);;report data (*.txt);;QZ data (*.bin *.txt);;all files (*)"),
+            &chosenFilter);
+    };
 }
 
 TFormConnectionSettings::~TFormConnectionSettings() = default;
@@ -251,24 +258,33 @@ QWidget* TFormConnectionSettings::BuildFileGroup()
     g->setObjectName(QStringLiteral("GroupFile"));
     auto* l = new QGridLayout(g);
     l->setContentsMargins(0, 0, 0, 0);
-    rbLocalFile = new QRadioButton(QStringLiteral("Local File"), g);
+    rbLocalFile = new QRadioButton(QStringLiteral("Recording"), g);
     rbLocalFile->setObjectName(QStringLiteral("rbLocalFile"));
-    rbLocalFile->setEnabled(false);
+    rbLocalFile->setToolTip(QStringLiteral("Replay a file recorded with zvam_record"));
     cbLoopForEver = new QCheckBox(QStringLiteral("Loop for Ever"), g);
     cbLoopForEver->setObjectName(QStringLiteral("cbLoopForEver"));
     LocalFilename = new QLineEdit(g);
     LocalFilename->setObjectName(QStringLiteral("LocalFilename"));
+    LocalFilename->setMinimumWidth(200);
     BrowseBtn = new QPushButton(QStringLiteral("Browse"), g);
     BrowseBtn->setObjectName(QStringLiteral("BrowseBtn"));
     BrowseBtn->setAutoDefault(false);
     connect(BrowseBtn, &QPushButton::clicked, this, &TFormConnectionSettings::BrowseBtnClick);
+    ComboPace = new QComboBox(g);
+    ComboPace->setObjectName(QStringLiteral("ComboPace"));
+    ComboPace->addItem(QStringLiteral("Real time"));
+    ComboPace->addItem(QStringLiteral("As fast as possible"));
+    ComboPace->setToolTip(QStringLiteral("Real time: a report every gate interval, as the counter sent them"));
+    connectionButtons_->addButton(rbLocalFile, TQZ_ConnectionModel::RecordingType);
     l->addWidget(Caption("Use Data from File", g), 0, 0, 1, 3);
     l->addWidget(rbLocalFile, 1, 0);
     l->addWidget(cbLoopForEver, 1, 1, 1, 2);
     l->addWidget(new QLabel(QStringLiteral("Filename:"), g), 2, 0);
     l->addWidget(LocalFilename, 2, 1);
     l->addWidget(BrowseBtn, 2, 2);
-    l->addWidget(Bevel(g), 3, 0, 1, 3);
+    l->addWidget(new QLabel(QStringLiteral("Pace:"), g), 3, 0);
+    l->addWidget(ComboPace, 3, 1, Qt::AlignLeft);
+    l->addWidget(Bevel(g), 4, 0, 1, 3);
     return g;
 }
 
@@ -335,6 +351,9 @@ void TFormConnectionSettings::LoadFromSettings()
     RemoteIP->setText(TUiFeedback::FromBytes(s.RemoteIP));
     LocalDataPort->setText(TUiFeedback::FromBytes(s.LocalDataPort));
     RemoteServerIPPort->setText(TUiFeedback::FromBytes(model_.ShowRemoteServer()));
+    LocalFilename->setText(TUiFeedback::FromBytes(s.LocalFilename));
+    cbLoopForEver->setChecked(s.FileLoop);
+    ComboPace->setCurrentIndex(s.FileAsFastAsPossible ? 1 : 0);
     if (QAbstractButton* b = connectionButtons_->button(s.ConnectionType))
         b->setChecked(true);
     ConnectionTypeClick(s.ConnectionType);
@@ -411,6 +430,17 @@ void TFormConnectionSettings::OkBtnClick()
         if (refusedField_)
             return;
     }
+    // A recording that cannot be read is told here, where another can be
+    // chosen, not later as a failed open.
+    if (model_.ConnectionType() == TQZ_ConnectionModel::RecordingType) {
+        const std::string problem = TQZ_ConnectionModel::RecordingProblem(Text(LocalFilename));
+        if (!problem.empty()) {
+            Logger.LogError("FormConnectionSettings.OkBtnClick: " + problem);
+            TUiFeedback::ErrorBox(this, TUiFeedback::FromBytes(problem));
+            LocalFilename->setFocus();
+            return;
+        }
+    }
     TQZ_OkValues v;
     v.Port = TUiFeedback::ToLatin1(ComboPort->currentText());
     v.UserID = ComboUserID->currentIndex();
@@ -419,6 +449,7 @@ void TFormConnectionSettings::OkBtnClick()
     v.RunLocalTcpServer = cbRunLocalTcpServer->isChecked();
     v.LocalFilename = Text(LocalFilename);
     v.FileLoop = cbLoopForEver->isChecked();
+    v.FileAsFastAsPossible = ComboPace->currentIndex() == 1;
     model_.StoreOk(v);
     accept();
 }
@@ -588,12 +619,13 @@ void TFormConnectionSettings::RemoteServerIPPortExit()
 
 void TFormConnectionSettings::BrowseBtnClick()
 {
-    const QString name = QFileDialog::getOpenFileName(
-        this, QString(), LocalFilename->text(),
-        QStringLiteral("binary data (*.bin);;report data (*.txt);;QZ data (*.bin *.txt);;all files (*)"),
-        nullptr);
-    if (!name.isEmpty())
-        LocalFilename->setText(name);
+    const QString name = AskRecording ? AskRecording(LocalFilename->text()) : QString();
+    if (name.isEmpty())
+        return;
+    LocalFilename->setText(name);
+    // Choosing a file chooses its replay.
+    rbLocalFile->setChecked(true);
+    ConnectionTypeClick(TQZ_ConnectionModel::RecordingType);
 }
 
 void TFormConnectionSettings::SetColour(uint32_t rgb)
@@ -623,6 +655,9 @@ TQZ_ConnectionFields TFormConnectionSettings::Fields() const
     f.RemoteIP = Text(RemoteIP);
     f.LocalDataPort = Text(LocalDataPort);
     f.RemoteServerText = Text(RemoteServerIPPort);
+    f.RecordingFile = Text(LocalFilename);
+    f.ReplayAsFastAsPossible = ComboPace->currentIndex() == 1;
+    f.ReplayLoop = cbLoopForEver->isChecked();
     f.UserIdIndex = ComboUserID->currentIndex();
     return f;
 }

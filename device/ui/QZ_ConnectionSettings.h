@@ -62,10 +62,15 @@ public:
     uint32_t GetColor() const;
     int GetConnectionType() const { return model_.ConnectionType(); }
 
+    /// Chooses the recording to replay, starting at the current text; an
+    /// empty text when the user cancels (tests replace the file chooser).
+    std::function<QString(const QString& current)> AskRecording;
+
     // Handlers, named as the controls' events.
     void FillComboPortList();
     void ConnectionTypeClick(int tag);
     void OkBtnClick();
+    void BrowseBtnClick();
     /// Cancel, Esc on a button and the close box.
     void reject() override;
 
@@ -95,6 +100,8 @@ public:
     QCheckBox* cbLoopForEver = nullptr;
     QLineEdit* LocalFilename = nullptr;
     QPushButton* BrowseBtn = nullptr;
+    /// The replay's pace: "Real time" or "As fast as possible".
+    QComboBox* ComboPace = nullptr;
     QGroupBox* UserIdGroup = nullptr;
     QComboBox* ComboUserID = nullptr;
     QGroupBox* ColorGroup = nullptr;
@@ -131,7 +138,6 @@ private:
     /// The local server ports always; the address fields only while their
     /// connection type is chosen.
     bool FieldInUse(const TKeyFilterEdit* field) const;
-    void BrowseBtnClick();
 
     void SetColour(uint32_t rgb);
     void SelectColourItem(uint32_t rgb);

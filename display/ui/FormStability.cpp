@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -60,6 +61,11 @@ QString WriteFile(const QString& fileName, const std::string& text)
 constexpr TLiveSource SourceOrder[] = {TLiveSource::PhaseDifference, TLiveSource::Phase,
                                        TLiveSource::CorneredHat};
 
+int SourceIndex(TLiveSource s)
+{
+    return static_cast<int>(std::find(std::begin(SourceOrder), std::end(SourceOrder), s) - std::begin(SourceOrder));
+}
+
 // The time base as a source of the hat: a colour no channel has.
 constexpr uint32_t TimeBaseColour = 0x6A5ACD;
 
@@ -74,6 +80,18 @@ QString SourceText(TLiveSource s)
         break;
     }
     return QStringLiteral("phase difference against channel 1");
+}
+
+/// A stretch of time as a user reads it: "90 s", "45 min", "36.4 h", "3.5 days".
+QString Span(double seconds)
+{
+    if (seconds < 120.0)
+        return QStringLiteral("%1 s").arg(QString::number(seconds, 'f', 0));
+    if (seconds < 2 * 3600.0)
+        return QStringLiteral("%1 min").arg(QString::number(seconds / 60.0, 'f', 0));
+    if (seconds < 48 * 3600.0)
+        return QStringLiteral("%1 h").arg(QString::number(seconds / 3600.0, 'f', 1));
+    return QStringLiteral("%1 days").arg(QString::number(seconds / 86400.0, 'f', 1));
 }
 
 QString TauList(const std::vector<TStabilityRow>& rows)
@@ -130,6 +148,10 @@ TFormStability::TFormStability(TZVSettings& settings, QWidget* parent)
     ApplySettings(s);
     AskFileName = [this](const QString& caption, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, QString(), filter);
+    };
+    AskYesNo = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
     timer_.setInterval(RefreshMs);
     connect(&timer_, &QTimer::timeout, this, &TFormStability::Refresh);
@@ -274,12 +296,7 @@ void TFormStability::BuildControls()
     ButtonExport->setMenu(ExportMenu);
 
     connect(ComboDeviation, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { Refresh(); });
-    connect(ComboSource, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-        // Only the shown source runs: another one starts a new run.
-        if (live_)
-            live_->SetSource(Source());
-        Refresh();
-    });
+    connect(ComboSource, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { SourceChosen(); });
     connect(ComboTableChannel, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { Refresh(); });
     connect(CheckSlopes, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(Views, &QTabWidget::currentChanged, this, [this] { Refresh(); });
@@ -292,9 +309,7 @@ void TFormStability::ApplySettings(const TStabilitySettings& s)
     for (int i = 0; i < ComboDeviation->count(); ++i)
         if (TStabilitySettings::Offered[i] == s.Deviation)
             ComboDeviation->setCurrentIndex(i);
-    for (int i = 0; i < static_cast<int>(std::size(SourceOrder)); ++i)
-        if (SourceOrder[i] == s.Source)
-            ComboSource->setCurrentIndex(i);
+    ComboSource->setCurrentIndex(SourceIndex(s.Source));
     for (int c : s.Channels)
         CheckChannel[static_cast<size_t>(c)]->setChecked(true);
     move(s.Left, s.Top);
@@ -318,9 +333,44 @@ void TFormStability::WriteSettings()
 void TFormStability::SetLive(TLiveStability* live)
 {
     live_ = live;
+    shownSource_ = Source();
     if (live_)
-        live_->SetSource(Source());
+        live_->SetSource(shownSource_);
     Refresh();
+}
+
+void TFormStability::SourceChosen()
+{
+    const TLiveSource chosen = Source();
+    if (live_ && chosen != shownSource_ && !SourceSwitchAgreed(chosen)) {
+        // The user keeps the run as it is: the box goes back, unheard.
+        const QSignalBlocker block(ComboSource);
+        ComboSource->setCurrentIndex(SourceIndex(shownSource_));
+        return;
+    }
+    shownSource_ = chosen;
+    // Only the shown source runs; the other one is recomputed from the
+    // run's kept time errors.
+    if (live_)
+        live_->SetSource(chosen);
+    Refresh();
+}
+
+bool TFormStability::SourceSwitchAgreed(TLiveSource to)
+{
+    const int64_t lost = live_->SourceSwitchLoss();
+    const TLiveRunInfo run = live_->Run();
+    const double lostSeconds = static_cast<double>(lost) * run.Tau0;
+    if (lost <= 0 || lostSeconds <= AskBeforeLosingSeconds)
+        return true;
+    const double kept = static_cast<double>(std::min(run.Slots, TLiveStability::HistorySlots)) * run.Tau0;
+    const QString name = ComboSource->itemText(SourceIndex(to));
+    const QString question =
+        QStringLiteral("The run is %1 long, but only its last %2 of phase are kept to compute another source "
+                       "from.\n\nSwitch to \"%3\" from the last %2 only? The first %4 of the run are then lost "
+                       "for every source.")
+            .arg(Span(static_cast<double>(run.Slots) * run.Tau0), Span(kept), name, Span(lostSeconds));
+    return AskYesNo && AskYesNo(question);
 }
 
 TDeviation TFormStability::Deviation() const
@@ -446,28 +496,33 @@ void TFormStability::Refresh()
     traces_ = std::move(traces);
     FillTable(tableResult_);
 
-    QString status;
-    if (!run.Running) {
-        status = QStringLiteral("Waiting for reports (new run: %1)")
-                     .arg(QString::fromStdString(LiveRunReasonText(run.Reason)));
-    } else {
-        const bool fresh = std::chrono::system_clock::now() - run.Start < NewRunAnnounced;
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(run.Start.time_since_epoch()).count();
-        status = QStringLiteral("%1 %2 (%3)   |   tau0 %4 s")
-                     .arg(fresh ? QStringLiteral("New run since") : QStringLiteral("Run since"),
-                          QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                          QString::fromStdString(LiveRunReasonText(run.Reason)),
-                          QString::number(run.Tau0, 'g', 6));
-        if (tableChannel > 0)
-            status += QStringLiteral("   |   Ch %1: %2 points, %3 gaps")
-                          .arg(tableChannel)
-                          .arg(live_->Points(tableChannel, src))
-                          .arg(live_->Gaps(tableChannel, src));
-        if (run.LostGates > 0)
-            status += QStringLiteral("   |   %1 gates lost").arg(run.LostGates);
-    }
-    LabelStatus->setText(status);
+    LabelStatus->setText(RunStatus(run, tableChannel, src));
+}
+
+QString TFormStability::RunStatus(const TLiveRunInfo& run, int tableChannel, TLiveSource src) const
+{
+    if (!run.Running)
+        return QStringLiteral("Waiting for reports (new run: %1)")
+            .arg(QString::fromStdString(LiveRunReasonText(run.Reason)));
+    const bool fresh = std::chrono::system_clock::now() - run.Start < NewRunAnnounced;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.Start.time_since_epoch()).count();
+    QString status = QStringLiteral("%1 %2 (%3)   |   tau0 %4 s")
+                         .arg(fresh ? QStringLiteral("New run since") : QStringLiteral("Run since"),
+                              QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                              QString::fromStdString(LiveRunReasonText(run.Reason)),
+                              QString::number(run.Tau0, 'g', 6));
+    if (run.Recomputing)
+        status += QStringLiteral("   |   computing the %1 from the run's kept phase...").arg(SourceText(src));
+    else if (tableChannel > 0)
+        status += QStringLiteral("   |   Ch %1: %2 points, %3 gaps")
+                      .arg(tableChannel)
+                      .arg(live_->Points(tableChannel, src))
+                      .arg(live_->Gaps(tableChannel, src));
+    if (run.NotRecomputed > 0)
+        status += QStringLiteral("   |   the first %1 gates no longer kept").arg(run.NotRecomputed);
+    if (run.LostGates > 0)
+        status += QStringLiteral("   |   %1 gates lost").arg(run.LostGates);
+    return status;
 }
 
 void TFormStability::RefreshPhaseNoise(const TLiveRunInfo& run, TLiveSource src)
@@ -590,6 +645,9 @@ void TFormStability::ExportTo(QString (TFormStability::*exporter)(const QString&
     const QString name = AskFileName ? AskFileName(caption, filter) : QString();
     if (name.isEmpty())
         return;
+    // A switch of the source being computed: the export waits for its series.
+    if (live_)
+        live_->WaitForRecompute();
     const QString error = (this->*exporter)(name);
     if (!error.isEmpty())
         TUiFeedback::ErrorBox(this, error);

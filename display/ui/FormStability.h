@@ -59,6 +59,11 @@ class TFormStability : public QWidget
     QString ExportPhase(const QString& fileName);
     /// Chooses the file of an export (tests replace the dialog).
     std::function<QString(const QString& caption, const QString& filter)> AskFileName;
+    /// Asks a question with Yes and No; true for Yes (tests replace the box).
+    std::function<bool(const QString& question)> AskYesNo;
+    /// A switch of the source that would lose more than this much of the
+    /// run (gates no longer kept to recompute from) is asked first.
+    static constexpr double AskBeforeLosingSeconds = 60.0;
 
     TDeviation Deviation() const;
     TLiveSource Source() const;
@@ -100,12 +105,20 @@ class TFormStability : public QWidget
     /// or why nothing.
     QString RefreshHat(const TLiveRunInfo& run, TDeviation dev, std::vector<TSigmaTauTrace>& traces);
     void ResetClick();
+    /// The source box changed: the live stability recomputes the run for
+    /// it, unless the user keeps the old source rather than lose part of a
+    /// long run.
+    void SourceChosen();
+    bool SourceSwitchAgreed(TLiveSource to);
+    /// The status line of a series run.
+    QString RunStatus(const TLiveRunInfo& run, int tableChannel, TLiveSource src) const;
     void ExportTo(QString (TFormStability::*exporter)(const QString&), const QString& caption,
                   const QString& filter);
     QString Heading() const;
 
     TZVSettings& settings_;
     TLiveStability* live_ = nullptr;
+    TLiveSource shownSource_ = TLiveSource::PhaseDifference; // the source the live stability runs
     QTimer timer_;
     bool shownAtStart_ = false;
     int reported_ = -1; // channels the counter reported at the last refresh

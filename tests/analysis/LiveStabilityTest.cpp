@@ -133,23 +133,161 @@ TEST_F(LiveFeed, PhaseModeTimeErrorKeepsPicosecondsOfLargePhases)
     EXPECT_EQ(run.Channels, 3);
     EXPECT_EQ(run.Reports, 40);
 
-    // The other source: a new run that says why.
+    // The other source keeps the run: it is recomputed from the kept time
+    // errors, and goes on with the next reports.
     live_.SetSource(TLiveSource::PhaseDifference);
-    EXPECT_EQ(live_.Run().Reason, TLiveRunReason::Source);
-    EXPECT_EQ(live_.Points(2, TLiveSource::Phase), 0);
+    live_.WaitForRecompute();
+    EXPECT_EQ(live_.Points(2, TLiveSource::Phase), 0); // only the shown source runs
     for (int64_t n = 40; n < 80; ++n)
         ASSERT_TRUE(Extract(PhaseReport("0900", n, 3, start)));
     const std::vector<double> d = live_.History(3, TLiveSource::PhaseDifference, dropped);
-    ASSERT_EQ(d.size(), 39u);
-    // Relative to the new run's first step (gate 40 to 41).
-    auto rebased = [](int k, int64_t n) {
-        return ExpectedX(k, n) - ExpectedX(k, 40) - (n - 40) * (ExpectedX(k, 41) - ExpectedX(k, 40));
-    };
-    EXPECT_NEAR(d[20], static_cast<double>(rebased(3, 61) - rebased(1, 61)), 1e-19);
+    ASSERT_EQ(d.size(), 79u);
+    EXPECT_EQ(dropped, 0);
+    EXPECT_NEAR(d[60], static_cast<double>(ExpectedX(3, 61) - ExpectedX(1, 61)), 1e-19);
+    EXPECT_EQ(live_.Points(3, TLiveSource::PhaseDifference), 79);
     EXPECT_EQ(live_.Points(1, TLiveSource::PhaseDifference), 0); // channel 1 against itself
     run = live_.Run();
-    EXPECT_EQ(run.Reason, TLiveRunReason::Source);
-    EXPECT_EQ(run.Reports, 40);
+    EXPECT_EQ(run.Reason, TLiveRunReason::Start);
+    EXPECT_EQ(run.Reports, 80);
+    EXPECT_EQ(run.NotRecomputed, 0);
+}
+
+// A switch of the source recomputes the run from the kept time errors: the
+// series are those of a run that showed the new source from its start, also
+// with the reports that come while the switch is being computed.
+TEST(LiveSourceSwitch, RecomputedSeriesEqualTheNewSourceRunFromTheStart)
+{
+    struct TCase {
+        const char* Name;
+        int Mode;
+        std::vector<TLiveSource> Path; // the sources shown in turn, the last one compared
+    };
+    using S = TLiveSource;
+    const std::vector<TCase> cases = {
+        {"phase to difference", 0, {S::Phase, S::PhaseDifference}},
+        {"difference to phase", 0, {S::PhaseDifference, S::Phase}},
+        {"through the hat", 0, {S::PhaseDifference, S::CorneredHat, S::Phase}},
+        {"frequency mode", 2, {S::Phase, S::PhaseDifference}},
+        {"difference mode, back from phase", 4, {S::PhaseDifference, S::Phase, S::PhaseDifference}},
+    };
+    constexpr int Channels = 4;
+    constexpr int64_t Reports = 30000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLiveStability live, reference;
+        reference.SetSource(c.Path.back());
+        live.SetSource(c.Path.front());
+        // Channel k at 10 MHz + k kHz, 1 ms gate, a deterministic noise;
+        // reports 700..702 are lost (a gap), the switches come while
+        // reports flow.
+        TZVM_ReportValues v;
+        v.Mode = static_cast<uint8_t>(c.Mode);
+        v.IntervalMs = 1;
+        v.Channels = Channels;
+        size_t next = 1;
+        for (int64_t n = 0; n < Reports; ++n) {
+            if (n >= 700 && n <= 702)
+                continue;
+            const int64_t gates = n == 703 ? 4 : 1;
+            for (int k = 1; k <= Channels; ++k) {
+                auto& ch = v.Ch[static_cast<size_t>(k)];
+                const double noise = 1e-4 * static_cast<double>((n * 7919 + k * 104729) % 1000) / 1000.0;
+                ch.Line = {gates, gates == 1 ? TQZ_Break::None : TQZ_Break::Overflow};
+                ch.Phase = {n * (10000 + k), 0.25 + noise};
+                ch.Frequ = 10000e3 + k * 1e3 + noise;
+                ch.FrequValid = n > 0 && gates == 1;
+                ch.NomFrequ = 10e6;
+                ch.PhaDiff = (k - 1) * noise;
+            }
+            v.Break = gates == 1 ? TQZ_Break::None : TQZ_Break::Overflow;
+            live.ReportStored(v);
+            reference.ReportStored(v);
+            if (next < c.Path.size() && n == 20000 + static_cast<int64_t>(next) * 10) {
+                live.Idle(true);
+                live.SetSource(c.Path[next++]);
+            }
+        }
+        live.WaitForRecompute();
+        live.Idle(true);
+        reference.Idle(true);
+        const TLiveSource shown = c.Path.back();
+        EXPECT_EQ(live.Run().Reason, TLiveRunReason::Start);
+        EXPECT_EQ(live.Run().Reports, reference.Run().Reports);
+        for (int k = 1; k <= Channels; ++k) {
+            SCOPED_TRACE("channel " + std::to_string(k));
+            EXPECT_EQ(live.Points(k, shown), reference.Points(k, shown));
+            EXPECT_EQ(live.Gaps(k, shown), reference.Gaps(k, shown));
+            for (TDeviation d : {TDeviation::Oadev, TDeviation::Mdev, TDeviation::Hdev}) {
+                const TStabilityResult a = live.Snapshot(k, shown, d);
+                const TStabilityResult b = reference.Snapshot(k, shown, d);
+                ASSERT_EQ(a.Rows.size(), b.Rows.size()) << DeviationName(d);
+                for (size_t i = 0; i < a.Rows.size(); ++i)
+                    EXPECT_NEAR(a.Rows[i].Sigma, b.Rows[i].Sigma, 1e-12 * b.Rows[i].Sigma)
+                        << DeviationName(d) << " m=" << a.Rows[i].Af;
+            }
+        }
+        const bool anySeries = live.Points(2, shown) > 0;
+        EXPECT_EQ(anySeries, !(shown == S::Phase && c.Mode == 4)) << "no time-base phase in mode 4";
+    }
+}
+
+// Phase reports straight into the live stability: channel k at 10 MHz +
+// k kHz with a little deterministic noise, reports from..from+count-1.
+void FeedPhase(TLiveStability& live, int channels, int intervalMs, int64_t from, int64_t count)
+{
+    TZVM_ReportValues v;
+    v.Mode = 0;
+    v.IntervalMs = intervalMs;
+    v.Channels = channels;
+    for (int64_t n = from; n < from + count; ++n) {
+        for (int k = 1; k <= channels; ++k) {
+            auto& ch = v.Ch[static_cast<size_t>(k)];
+            ch.Phase = {n * (10000 + k) * intervalMs, 0.25 + 1e-5 * static_cast<double>((n * k) % 11)};
+            ch.FrequValid = n > 0;
+        }
+        live.ReportStored(v);
+    }
+    live.Idle(true);
+}
+
+// Beyond the kept time errors a switch cannot recompute the whole run: the
+// loss is told before (the window asks), and the run says what is missing.
+TEST(LiveSourceSwitch, ARunLongerThanTheKeptPhaseLosesItsStartAndSaysSo)
+{
+    TLiveStability live;
+    live.SetSource(TLiveSource::Phase);
+    constexpr int64_t Extra = 500;
+    FeedPhase(live, 2, 1000, 0, TLiveStability::HistorySlots + Extra);
+    // Gate 0 is the reference: the series begin at slot 1.
+    EXPECT_EQ(live.SourceSwitchLoss(), Extra - 1);
+    EXPECT_EQ(live.Run().Slots, TLiveStability::HistorySlots + Extra);
+    live.SetSource(TLiveSource::PhaseDifference);
+    live.WaitForRecompute();
+    EXPECT_EQ(live.Run().NotRecomputed, Extra);
+    EXPECT_EQ(live.Points(2, TLiveSource::PhaseDifference), TLiveStability::HistorySlots);
+    EXPECT_EQ(live.Gaps(2, TLiveSource::PhaseDifference), 0);
+    // Back again: the series now begin at the kept slots, nothing more is lost.
+    EXPECT_EQ(live.SourceSwitchLoss(), 0);
+    // A new run forgets what the switch could not recompute.
+    live.Restart(TLiveRunReason::Reset);
+    EXPECT_EQ(live.Run().NotRecomputed, 0);
+}
+
+// A new run while a switch is being computed: the recomputed old run is
+// thrown away, not shown as the new one.
+TEST(LiveSourceSwitch, ANewRunDuringTheRecomputationDropsIt)
+{
+    TLiveStability live;
+    live.SetSource(TLiveSource::Phase);
+    FeedPhase(live, 24, 1, 0, 100000);
+    live.SetSource(TLiveSource::PhaseDifference);
+    live.Restart(TLiveRunReason::Reset);
+    live.WaitForRecompute();
+    EXPECT_FALSE(live.Run().Recomputing);
+    EXPECT_EQ(live.Run().Reason, TLiveRunReason::Reset);
+    // The reports of the new run, and only they, reach the series.
+    FeedPhase(live, 24, 1, 100000, 4);
+    EXPECT_EQ(live.Points(2, TLiveSource::PhaseDifference), 3);
 }
 
 TEST_F(LiveFeed, LostReportsInPhaseModesAreGapsOfTheRightLength)

@@ -77,14 +77,14 @@ TEST(ConnectionModelTest, LocalDeviceTextTellsEmptyListFromNoChoice)
 
 TEST(ConnectionModelTest, StoredDisabledOrUnknownTypesReadBackAsLocalDevice)
 {
-    for (int stored : {0, 4, 5, 9, -3}) {
+    for (int stored : {0, 5, 9, -3}) {
         TZVSettings settings;
         settings.WriteInteger("ConnectionType", stored);
         TQZ_ConnectionModel model(settings);
         EXPECT_EQ(model.Load().ConnectionType, 1) << stored;
         EXPECT_EQ(settings.ReadInteger("ConnectionType", -1), 1) << stored;
     }
-    for (int stored : {1, 2, 3, 6}) {
+    for (int stored : {1, 2, 3, 4, 6}) {
         TZVSettings settings;
         settings.WriteInteger("ConnectionType", stored);
         TQZ_ConnectionModel model(settings);
@@ -100,7 +100,7 @@ TEST(ConnectionModelTest, EachTypeUsesOnlyTheFieldsItsOpenStringIsBuiltFrom)
         bool RemoteIP, LocalDataPort, RemoteServer;
     };
     for (const TCase& c : {TCase{1, false, false, false}, TCase{2, true, true, false}, TCase{3, false, false, true},
-                           TCase{6, false, false, true}}) {
+                           TCase{4, false, false, false}, TCase{6, false, false, true}}) {
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::RemoteIP), c.RemoteIP) << c.Type;
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::LocalDataPort), c.LocalDataPort) << c.Type;
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::RemoteServer), c.RemoteServer) << c.Type;
@@ -120,6 +120,74 @@ TEST(ConnectionModelTest, FirstRunAddsEveryKeyWithItsDefault)
                             "RunLocalTcpServer", "LocalTcpServerPort", "RemoteIP", "LocalDataPort",
                             "RemoteServerIP", "RemoteServerPort", "ConnectionType"})
         EXPECT_NE(settings.ReadString(key, "<missing>"), "<missing>") << key;
+}
+
+// The recording's open string: the path as chosen (blanks and all), then the
+// library's pace and loop options and the user ID.
+TEST(ConnectionModelTest, RecordingOpenStringCarriesPaceAndLoop)
+{
+    const struct {
+        const char* File;
+        bool Fast, Loop;
+        int UserId;
+        const char* Open;
+        const char* Text;
+    } cases[] = {
+        {"/data/day1.txt", false, false, 0, "FILE:/data/day1.txt", "FILE:/data/day1.txt"},
+        {"/data/day1.txt", true, false, 0, "FILE:/data/day1.txt pace=max", "FILE:/data/day1.txt"},
+        {"/data/my runs/day 1.txt", true, true, 2, "FILE:/data/my runs/day 1.txt pace=max loop=on USERID=2",
+         "FILE:/data/my runs/day 1.txt"},
+        {"/data/day1.txt", false, true, 0, "FILE:/data/day1.txt loop=on", "FILE:/data/day1.txt"},
+        {"", true, true, 0, "", "No recording chosen"},
+    };
+    for (const auto& c : cases) {
+        TQZ_ConnectionFields f = Fields(TQZ_ConnectionModel::RecordingType);
+        f.RecordingFile = c.File;
+        f.ReplayAsFastAsPossible = c.Fast;
+        f.ReplayLoop = c.Loop;
+        f.UserIdIndex = c.UserId;
+        f.DeviceName = "ZVM-SIM-1"; // other types' fields play no part
+        f.RemoteServerText = "192.0.2.7";
+        EXPECT_EQ(TQZ_ConnectionModel::OpenString(f), c.Open) << c.File;
+        EXPECT_EQ(TQZ_ConnectionModel::ConnectionText(f), c.Text) << c.File;
+    }
+}
+
+TEST(ConnectionModelTest, RecordingChoiceIsStoredOnOkAndReadAtCreation)
+{
+    TZVSettings settings;
+    TQZ_ConnectionModel model(settings);
+    const TQZ_StoredConnection first = model.Load();
+    EXPECT_EQ(first.LocalFilename, "");
+    EXPECT_FALSE(first.FileLoop);
+    EXPECT_FALSE(first.FileAsFastAsPossible);
+    TQZ_OkValues ok;
+    ok.LocalFilename = "/data/my runs/day 1.txt";
+    ok.FileLoop = true;
+    ok.FileAsFastAsPossible = true;
+    model.StoreOk(ok);
+    EXPECT_EQ(settings.ReadString("FilePace", ""), "max");
+    const TQZ_StoredConnection again = TQZ_ConnectionModel(settings).Load();
+    EXPECT_EQ(again.LocalFilename, ok.LocalFilename);
+    EXPECT_TRUE(again.FileLoop);
+    EXPECT_TRUE(again.FileAsFastAsPossible);
+    ok.FileAsFastAsPossible = false;
+    model.StoreOk(ok);
+    EXPECT_EQ(settings.ReadString("FilePace", ""), "realtime");
+    EXPECT_FALSE(TQZ_ConnectionModel(settings).Load().FileAsFastAsPossible);
+}
+
+TEST(ConnectionModelTest, RecordingProblemNamesWhatIsWrongWithTheFile)
+{
+    zvtest::TempDir dir;
+    const std::string file = dir.File("day 1.txt");
+    zvtest::WriteFile(file, "0900;+000000000000.000000000000\n");
+    EXPECT_EQ(TQZ_ConnectionModel::RecordingProblem(file), "");
+    EXPECT_EQ(TQZ_ConnectionModel::RecordingProblem(""), "Choose the recording to replay (Browse).");
+    EXPECT_EQ(TQZ_ConnectionModel::RecordingProblem(dir.File("gone.txt")),
+              "The recording " + dir.File("gone.txt") + " does not exist.");
+    EXPECT_EQ(TQZ_ConnectionModel::RecordingProblem(dir.Path().string()),
+              dir.Path().string() + " is a folder, not a recording.");
 }
 
 TEST(ConnectionModelTest, PortColorKeepsRedInTheLowByte)
@@ -220,7 +288,10 @@ TEST(OpenedDeviceTextTest, NamesTheOpenDeviceAndItsKind)
         {"", "ZVM-SIM-1, simulated (demonstration)"},
         {"ZVM-SIM-2 USERID=4", "ZVM-SIM-2, simulated"},
         {"ZQ-4711", "ZQ-4711, local counter"},
-        {"FILE:/data/run/day1.txt loop pace=max", "day1.txt, replay"},
+        {"FILE:/data/run/day1.txt loop=on pace=max", "day1.txt, replay"},
+        {"FILE:/data/my runs/day 1.txt pace=max loop=on USERID=2", "day 1.txt, replay"},
+        {"FILE:/data/my runs/day 1.txt USER ID=2", "day 1.txt, replay"},
+        {"file:C:\\runs\\day2.bin", "day2.bin, replay"},
         {"TCP:192.0.2.7:4001", "192.0.2.7:4001, watch-only TCP server"},
         {"SERVER:192.0.2.7:4000", "192.0.2.7:4000, RPC server"},
         {"IP:192.0.2.7:9999", "192.0.2.7:9999, network counter"},

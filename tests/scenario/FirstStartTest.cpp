@@ -62,7 +62,8 @@ std::map<std::string, std::string> FirstRunKeys()
         {"FDI_Left", "*"}, {"FDIs_Menu", "3"}, {"Port", ""}, {"UserID", "0"}, {"PortColor", "0"},
         {"RunLocalRpcServer", "False"}, {"LocalRpcServerPort", ""}, {"RunLocalTcpServer", "False"},
         {"LocalTcpServerPort", ""}, {"RemoteIP", ""}, {"LocalDataPort", ""}, {"RemoteServerIP", ""},
-        {"RemoteServerPort", ""}, {"ConnectionType", "1"}};
+        {"RemoteServerPort", ""}, {"ConnectionType", "1"}, {"LocalFilename", ""}, {"FileLoop", "False"},
+        {"FilePace", "realtime"}};
     for (int n = 0; n <= 24; ++n)
         k["Channel_" + std::to_string(n)] = "True";
     for (int card = 0; card < 4; ++card)
@@ -133,7 +134,7 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
     }
     // Nothing else is left there (a misspelt key would show up here).
     for (const auto& [key, value] : keys) {
-        EXPECT_TRUE(FirstRunKeys().count(key) || key == "Channels" || key == "LocalFilename" || key == "FileLoop")
+        EXPECT_TRUE(FirstRunKeys().count(key) || key == "Channels")
             << "unexpected key " << key;
     }
 

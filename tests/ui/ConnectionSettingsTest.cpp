@@ -72,17 +72,77 @@ protected:
     std::unique_ptr<TFormConnectionSettings> dialog_;
 };
 
-TEST_F(ConnectionSettingsTest, FileAndCanGroupsAreHiddenAndFourTypesOffered)
+TEST_F(ConnectionSettingsTest, CanGroupIsHiddenAndFiveTypesOffered)
 {
     TFormConnectionSettings& d = Shown();
     EXPECT_EQ(d.windowTitle(), "Orvane Connection Settings");
     EXPECT_FALSE(d.GroupCAN->isVisible());
-    EXPECT_FALSE(d.GroupFile->isVisible());
+    EXPECT_TRUE(d.GroupFile->isVisible());
+    EXPECT_TRUE(d.rbLocalFile->isEnabled());
+    EXPECT_EQ(d.rbLocalFile->text(), "Recording");
     EXPECT_TRUE(d.GroupRemoteServer->isVisible());
     EXPECT_TRUE(d.rbLocalDevice->isChecked());
-    // The hidden groups take no room.
-    EXPECT_LT(d.GroupRemoteServer->geometry().bottom(), d.PanelConnection->height());
+    // The hidden group takes no room.
+    EXPECT_LT(d.GroupFile->geometry().bottom(), d.PanelConnection->height());
     EXPECT_EQ(d.PanelConnection->height(), d.PanelConnection->sizeHint().height());
+}
+
+// A recording is chosen in the dialog: the file from the chooser, the pace
+// and the loop; OK refuses a file that cannot be replayed, with a box in the
+// dialog, and keeps a good choice for the next start.
+TEST_F(ConnectionSettingsTest, RecordingIsChosenCheckedAtOkAndKept)
+{
+    const std::string missing = dir_.File("gone.txt");
+    const std::string good = dir_.File("my day 1.txt");
+    zvtest::WriteFile(good, "0900;+000000000000.000000000000\n");
+    TFormConnectionSettings& d = Shown();
+    QString asked;
+    d.AskRecording = [&](const QString& current) {
+        asked = current;
+        return QString::fromStdString(missing);
+    };
+    d.BrowseBtn->click();
+    EXPECT_TRUE(d.rbLocalFile->isChecked()); // choosing a file chooses its replay
+    EXPECT_EQ(d.GetConnectionType(), TQZ_ConnectionModel::RecordingType);
+    EXPECT_EQ(d.LocalFilename->text().toStdString(), missing);
+    d.ComboPace->setCurrentIndex(1);
+    d.cbLoopForEver->setChecked(true);
+    d.OkBtn->click();
+    EXPECT_TRUE(d.isVisible()); // not closed: another file can be chosen
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"The recording " + missing + " does not exist."}));
+    EXPECT_NE(Log().find("ERROR: FormConnectionSettings.OkBtnClick: The recording " + missing), std::string::npos);
+    EXPECT_EQ(settings_.ReadString("LocalFilename", "?"), "?"); // nothing stored
+
+    d.AskRecording = [&](const QString& current) {
+        asked = current;
+        return QString::fromStdString(good);
+    };
+    d.BrowseBtn->click();
+    EXPECT_EQ(asked.toStdString(), missing); // the chooser starts at the file in the field
+    d.OkBtn->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(d.GetOpenString(), "FILE:" + good + " pace=max loop=on");
+    EXPECT_EQ(d.GetConnectionText(), "FILE:" + good);
+
+    // The next start offers the same replay.
+    dialog_.reset();
+    TFormConnectionSettings& again = Dialog();
+    EXPECT_TRUE(again.rbLocalFile->isChecked());
+    EXPECT_EQ(again.GetOpenString(), "FILE:" + good + " pace=max loop=on");
+    EXPECT_EQ(again.ComboPace->currentText(), "As fast as possible");
+    EXPECT_TRUE(again.cbLoopForEver->isChecked());
+}
+
+// Leaving the recording for another type needs no file.
+TEST_F(ConnectionSettingsTest, AnotherTypeIsTakenWithoutARecording)
+{
+    TFormConnectionSettings& d = Shown();
+    d.rbLocalFile->click();
+    d.rbLocalDevice->click();
+    d.OkBtn->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(ConnectionSettingsTest, SavedDeviceIsTheOpenStringBeforeTheDialogWasShown)
@@ -452,6 +512,37 @@ TEST(ConnectionSettingsLibraryTest, ChosenSimulatedDeviceOpens)
     api.ClosePort();
 }
 
+// The recording chosen in the dialog replays through the real counter
+// library, also from a folder with blanks in its name, at the pace chosen.
+TEST(ConnectionSettingsLibraryTest, ChosenRecordingReplays)
+{
+    zvtest::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "my runs");
+    const std::string file = (dir.Path() / "my runs" / "day 1.txt").string();
+    zvtest::WriteFile(file, "0900;+000000000000.000000000000;+000000000000.000000000000\n"
+                            "0900;+000010000000.000000000001;+000010000001.000000000002\n");
+    TZVSettings settings;
+    TQZ_DeviceApi& api = TQZ_LibraryApi::Instance();
+    TFormConnectionSettings d(api, settings);
+    d.AskRecording = [&](const QString&) { return QString::fromStdString(file); };
+    d.show();
+    d.BrowseBtn->click();
+    d.ComboPace->setCurrentIndex(1);
+    d.OkBtn->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    std::string error;
+    ASSERT_EQ(api.OpenPort(d.GetOpenString(), error), 1) << error;
+    std::vector<std::string> reports;
+    for (int i = 0; i < 50 && reports.size() < 2; ++i) {
+        std::string text;
+        if (api.GetReport('.', text) == 1 && text.rfind("0900;", 0) == 0)
+            reports.push_back(text);
+    }
+    api.ClosePort();
+    ASSERT_EQ(reports.size(), 2u); // as fast as possible: both at once
+    EXPECT_NE(reports[1].find("+000010000001.000000000002"), std::string::npos) << reports[1];
+}
+
 } // namespace
 
 #include "tests/ui/WindowShots.h"
@@ -469,6 +560,7 @@ TEST_F(ConnectionSettingsTest, ControlsFitTheDialog)
     settings_.WriteString("RemoteServerPort", "8081");
     settings_.WriteInteger("PortColor", 0x00FFFF);
     settings_.WriteInteger("UserID", 1);
+    settings_.WriteString("LocalFilename", "/home/lab/recordings/231207_rb_vs_gps.txt");
     TFormConnectionSettings& d = Shown();
     d.ComboPort->setCurrentIndex(0);
     zvtest::CheckAndShoot(d, "connection-dialog.png");

@@ -174,14 +174,23 @@ TEST_F(FormStabilityTest, PlotsTheCheckedReportedChannelsInTheirColoursWithTheTa
     EXPECT_TRUE(status.contains("tau0 0.001 s")) << status.toStdString();
     EXPECT_TRUE(status.contains("Ch 4: 2999 points, 0 gaps")) << status.toStdString();
 
-    // The time-base source brings channel 1 in, in a new run; TDEV is
-    // labelled in seconds.
+    // The time-base source brings channel 1 in, recomputed for the whole
+    // run (no question: all of it is kept); TDEV is labelled in seconds.
+    int questions = 0;
+    form.AskYesNo = [&](const QString&) { return ++questions, false; };
     form.ComboSource->setCurrentIndex(1);
     EXPECT_EQ(live_.Source(), TLiveSource::Phase);
-    EXPECT_TRUE(form.LabelStatus->text().contains("source changed"))
-        << form.LabelStatus->text().toStdString();
+    live_.WaitForRecompute();
     Feed(live_, 4, 3000, 1000);
+    form.Refresh();
+    EXPECT_TRUE(form.LabelStatus->text().contains("acquisition started")) << form.LabelStatus->text().toStdString();
+    EXPECT_TRUE(form.LabelStatus->text().contains("Ch 4: 3999 points, 0 gaps"))
+        << form.LabelStatus->text().toStdString();
+    EXPECT_EQ(questions, 0);
+    const auto start = live_.Run().Start;
     form.ComboDeviation->setCurrentIndex(2);
+    EXPECT_EQ(live_.Run().Start, start); // another deviation keeps the run too
+    EXPECT_EQ(live_.Points(4, TLiveSource::Phase), 3999);
     EXPECT_EQ(form.Plot->TraceCount(), 3);
     EXPECT_GT(form.Plot->Graph(0)->dataCount(), 5);
     EXPECT_TRUE(form.Plot->Plot()->yAxis->label().contains("(s)"));
@@ -312,6 +321,57 @@ TEST_F(FormStabilityTest, ExportsTableCsvPlotAndPhaseData)
         EXPECT_GT(zvtest::ReadFile(file.toStdString()).size(), 1000u) << name;
     }
     EXPECT_NE(form.ExportTable(QString::fromStdString(dir_.File("no/such/dir/t.txt"))), "");
+}
+
+// A switch that cannot recompute more than a minute of the run (older than
+// the kept phase) is asked first; No keeps the source and the run as they are.
+TEST_F(FormStabilityTest, ASwitchThatWouldLoseMoreThanAMinuteIsAskedFirst)
+{
+    TFormStability form(settings_);
+    form.SetLive(&live_);
+    ASSERT_EQ(form.Source(), TLiveSource::PhaseDifference);
+    std::vector<QString> questions;
+    bool answer = false;
+    form.AskYesNo = [&](const QString& q) {
+        questions.push_back(q);
+        return answer;
+    };
+    struct TCase {
+        int64_t Beyond; // 1 ms gates fed beyond the kept ones
+        bool Asked;
+    };
+    // 60 s are lost with 60,001 gates beyond (the first gate is the reference).
+    for (const TCase& c : {TCase{60001, false}, TCase{70001, true}}) {
+        live_.Restart(TLiveRunReason::Reset);
+        Feed(live_, 3, 0, TLiveStability::HistorySlots + c.Beyond);
+        questions.clear();
+        answer = false;
+        form.ComboSource->setCurrentIndex(1);
+        ASSERT_EQ(questions.size(), c.Asked ? 1u : 0u) << c.Beyond;
+        if (c.Asked) {
+            EXPECT_TRUE(questions[0].contains("The first 70 s of the run are then lost")) << questions[0].toStdString();
+            EXPECT_TRUE(questions[0].contains("\"Phase against time base\"")) << questions[0].toStdString();
+            // No: the source and the run stay, the box shows the source in use.
+            EXPECT_EQ(form.Source(), TLiveSource::PhaseDifference);
+            EXPECT_EQ(live_.Source(), TLiveSource::PhaseDifference);
+            EXPECT_EQ(live_.Points(2, TLiveSource::PhaseDifference), TLiveStability::HistorySlots + c.Beyond - 1);
+            answer = true;
+            form.ComboSource->setCurrentIndex(1);
+            EXPECT_EQ(questions.size(), 2u);
+        }
+        EXPECT_EQ(live_.Source(), TLiveSource::Phase);
+        live_.WaitForRecompute();
+        form.Refresh();
+        EXPECT_EQ(live_.Points(2, TLiveSource::Phase), TLiveStability::HistorySlots);
+        const QString status = form.LabelStatus->text();
+        EXPECT_TRUE(status.contains(QStringLiteral("the first %1 gates no longer kept").arg(c.Beyond)))
+            << status.toStdString();
+        // Back to the difference: nothing more is lost, nothing asked.
+        questions.clear();
+        form.ComboSource->setCurrentIndex(0);
+        EXPECT_TRUE(questions.empty());
+        live_.WaitForRecompute();
+    }
 }
 
 TEST_F(FormStabilityTest, TwentyFourChannelsFitTheWindow)
