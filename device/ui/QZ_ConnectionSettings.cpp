@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,6 +46,9 @@ QColor ToQColor(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Text(const QLineEdit* e) { return TUiFeedback::ToLatin1(e->text()); }
+
+/// A file name as the file system spells it (not cut down to Latin-1).
+std::string FileName(const QLineEdit* e) { return QFile::encodeName(e->text()).toStdString(); }
 
 QLabel* Caption(const char* text, QWidget* parent)
 {
@@ -351,7 +355,7 @@ void TFormConnectionSettings::LoadFromSettings()
     RemoteIP->setText(TUiFeedback::FromBytes(s.RemoteIP));
     LocalDataPort->setText(TUiFeedback::FromBytes(s.LocalDataPort));
     RemoteServerIPPort->setText(TUiFeedback::FromBytes(model_.ShowRemoteServer()));
-    LocalFilename->setText(TUiFeedback::FromBytes(s.LocalFilename));
+    LocalFilename->setText(QFile::decodeName(QByteArray::fromStdString(s.LocalFilename)));
     cbLoopForEver->setChecked(s.FileLoop);
     ComboPace->setCurrentIndex(s.FileAsFastAsPossible ? 1 : 0);
     if (QAbstractButton* b = connectionButtons_->button(s.ConnectionType))
@@ -433,7 +437,7 @@ void TFormConnectionSettings::OkBtnClick()
     // A recording that cannot be read is told here, where another can be
     // chosen, not later as a failed open.
     if (model_.ConnectionType() == TQZ_ConnectionModel::RecordingType) {
-        const std::string problem = TQZ_ConnectionModel::RecordingProblem(Text(LocalFilename));
+        const std::string problem = TQZ_ConnectionModel::RecordingProblem(FileName(LocalFilename));
         if (!problem.empty()) {
             Logger.LogError("FormConnectionSettings.OkBtnClick: " + problem);
             TUiFeedback::ErrorBox(this, TUiFeedback::FromBytes(problem));
@@ -447,7 +451,7 @@ void TFormConnectionSettings::OkBtnClick()
     v.Colour = colour_;
     v.RunLocalRpcServer = cbRunLocalRpcServer->isChecked();
     v.RunLocalTcpServer = cbRunLocalTcpServer->isChecked();
-    v.LocalFilename = Text(LocalFilename);
+    v.LocalFilename = FileName(LocalFilename);
     v.FileLoop = cbLoopForEver->isChecked();
     v.FileAsFastAsPossible = ComboPace->currentIndex() == 1;
     model_.StoreOk(v);
@@ -655,7 +659,7 @@ TQZ_ConnectionFields TFormConnectionSettings::Fields() const
     f.RemoteIP = Text(RemoteIP);
     f.LocalDataPort = Text(LocalDataPort);
     f.RemoteServerText = Text(RemoteServerIPPort);
-    f.RecordingFile = Text(LocalFilename);
+    f.RecordingFile = FileName(LocalFilename);
     f.ReplayAsFastAsPossible = ComboPace->currentIndex() == 1;
     f.ReplayLoop = cbLoopForEver->isChecked();
     f.UserIdIndex = ComboUserID->currentIndex();

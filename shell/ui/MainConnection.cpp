@@ -7,6 +7,7 @@
 #include "device/QZ_ConnectionModel.h"
 #include "device/QZ_DeviceApi.h"
 #include "diagnostics/LogUnit.h"
+#include "display/ui/UiFeedback.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "shell/ui/AuxWindows.h"
 #include "shell/ui/DropDownCombo.h"
@@ -53,9 +54,11 @@ void TMainConnection::ShowConnectionText()
                                  ? TQZ_ConnectionModel::OpenedDeviceText(Connection.OpenString, DemonstrationName())
                                  : w.GetConnectionText();
     QLineEdit* field = ctx_.Controls.SelectedConnection;
-    field->setText(QString::fromLatin1(text.c_str()));
+    // A recording's file name may be UTF-8, as the file system spells it.
+    const QString shown = TUiFeedback::FromBytes(text);
+    field->setText(shown);
     field->setCursorPosition(0); // show the start of a long text
-    field->setToolTip(QString::fromLatin1(text.c_str())); // and all of it here
+    field->setToolTip(shown); // and all of it here
     TMainControlHandlers::ColourEdit(field, w.ConnectionColour());
 }
 

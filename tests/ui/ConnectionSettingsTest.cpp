@@ -93,7 +93,9 @@ TEST_F(ConnectionSettingsTest, CanGroupIsHiddenAndFiveTypesOffered)
 TEST_F(ConnectionSettingsTest, RecordingIsChosenCheckedAtOkAndKept)
 {
     const std::string missing = dir_.File("gone.txt");
-    const std::string good = dir_.File("my day 1.txt");
+    // Blanks and a letter beyond ASCII: the path reaches the library as the
+    // file system spells it.
+    const std::string good = dir_.File("my d\xC3\xA4y 1.txt");
     zvtest::WriteFile(good, "0900;+000000000000.000000000000\n");
     TFormConnectionSettings& d = Shown();
     QString asked;
