@@ -372,8 +372,7 @@ void TLiveStability::TFeeder::Done()
     Count = 0;
 }
 
-template <class TSink>
-void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To)
+template <class TSink> void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To)
 {
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     if (!s.Started) {

@@ -170,8 +170,7 @@ class TLiveStability final : public TZVM_ReportSink
     };
     /// Puts a series' next point (and the gaps before it) to To: a feeder,
     /// or the list of a recomputation.
-    template <class TSink>
-    static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To);
+    template <class TSink> static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To);
     /// The point of Channel's series of Source at Slot as the kept time
     /// errors give it (NaN: a gap); false when the channel has no kept value
     /// there (it did not report, or the slot is no longer kept).

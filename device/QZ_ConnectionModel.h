@@ -22,9 +22,10 @@ struct TQZ_ConnectionFields {
     std::string LocalDataPort;    ///< text of LocalDataPort
     std::string RemoteServerText; ///< text of RemoteServerIPPort
     std::string RecordingFile;    ///< text of LocalFilename: the recording to replay
-    bool ReplayAsFastAsPossible = false; ///< the replay's pace: as fast as asked instead of real time
-    bool ReplayLoop = false;      ///< state of cbLoopForEver
-    int UserIdIndex = 0;          ///< item index of ComboUserID; 0 = "Default", -1 = none
+    /// The replay's pace: as fast as asked instead of real time.
+    bool ReplayAsFastAsPossible = false;
+    bool ReplayLoop = false; ///< state of cbLoopForEver
+    int UserIdIndex = 0;     ///< item index of ComboUserID; 0 = "Default", -1 = none
 };
 
 /// The dialog's fields that belong to one connection type only.

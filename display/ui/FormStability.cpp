@@ -63,7 +63,8 @@ constexpr TLiveSource SourceOrder[] = {TLiveSource::PhaseDifference, TLiveSource
 
 int SourceIndex(TLiveSource s)
 {
-    return static_cast<int>(std::find(std::begin(SourceOrder), std::end(SourceOrder), s) - std::begin(SourceOrder));
+    return static_cast<int>(std::find(std::begin(SourceOrder), std::end(SourceOrder), s) -
+                            std::begin(SourceOrder));
 }
 
 // The time base as a source of the hat: a colour no channel has.
@@ -366,9 +367,10 @@ bool TFormStability::SourceSwitchAgreed(TLiveSource to)
     const double kept = static_cast<double>(std::min(run.Slots, TLiveStability::HistorySlots)) * run.Tau0;
     const QString name = ComboSource->itemText(SourceIndex(to));
     const QString question =
-        QStringLiteral("The run is %1 long, but only its last %2 of phase are kept to compute another source "
-                       "from.\n\nSwitch to \"%3\" from the last %2 only? The first %4 of the run are then lost "
-                       "for every source.")
+        QStringLiteral(
+            "The run is %1 long, but only its last %2 of phase are kept to compute another source "
+            "from.\n\nSwitch to \"%3\" from the last %2 only? The first %4 of the run are then lost "
+            "for every source.")
             .arg(Span(static_cast<double>(run.Slots) * run.Tau0), Span(kept), name, Span(lostSeconds));
     return AskYesNo && AskYesNo(question);
 }
@@ -505,12 +507,13 @@ QString TFormStability::RunStatus(const TLiveRunInfo& run, int tableChannel, TLi
         return QStringLiteral("Waiting for reports (new run: %1)")
             .arg(QString::fromStdString(LiveRunReasonText(run.Reason)));
     const bool fresh = std::chrono::system_clock::now() - run.Start < NewRunAnnounced;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(run.Start.time_since_epoch()).count();
-    QString status = QStringLiteral("%1 %2 (%3)   |   tau0 %4 s")
-                         .arg(fresh ? QStringLiteral("New run since") : QStringLiteral("Run since"),
-                              QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                              QString::fromStdString(LiveRunReasonText(run.Reason)),
-                              QString::number(run.Tau0, 'g', 6));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(run.Start.time_since_epoch()).count();
+    QString status =
+        QStringLiteral("%1 %2 (%3)   |   tau0 %4 s")
+            .arg(fresh ? QStringLiteral("New run since") : QStringLiteral("Run since"),
+                 QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 QString::fromStdString(LiveRunReasonText(run.Reason)), QString::number(run.Tau0, 'g', 6));
     if (run.Recomputing)
         status += QStringLiteral("   |   computing the %1 from the run's kept phase...").arg(SourceText(src));
     else if (tableChannel > 0)

@@ -58,7 +58,7 @@ void TMainConnection::ShowConnectionText()
     const QString shown = TUiFeedback::FromBytes(text);
     field->setText(shown);
     field->setCursorPosition(0); // show the start of a long text
-    field->setToolTip(shown); // and all of it here
+    field->setToolTip(shown);    // and all of it here
     TMainControlHandlers::ColourEdit(field, w.ConnectionColour());
 }
 

@@ -99,8 +99,9 @@ TEST(ConnectionModelTest, EachTypeUsesOnlyTheFieldsItsOpenStringIsBuiltFrom)
         int Type;
         bool RemoteIP, LocalDataPort, RemoteServer;
     };
-    for (const TCase& c : {TCase{1, false, false, false}, TCase{2, true, true, false}, TCase{3, false, false, true},
-                           TCase{4, false, false, false}, TCase{6, false, false, true}}) {
+    for (const TCase& c :
+         {TCase{1, false, false, false}, TCase{2, true, true, false}, TCase{3, false, false, true},
+          TCase{4, false, false, false}, TCase{6, false, false, true}}) {
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::RemoteIP), c.RemoteIP) << c.Type;
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::LocalDataPort), c.LocalDataPort) << c.Type;
         EXPECT_EQ(TQZ_ConnectionModel::TypeUsesField(c.Type, F::RemoteServer), c.RemoteServer) << c.Type;
