@@ -343,7 +343,14 @@ void TFormStability::SetLive(TLiveStability* live)
 void TFormStability::SourceChosen()
 {
     const TLiveSource chosen = Source();
-    if (live_ && chosen != shownSource_ && !SourceSwitchAgreed(chosen)) {
+    // No refresh while the question is open: the box shows the new source,
+    // the live stability still runs the old one.
+    const bool ticking = timer_.isActive();
+    timer_.stop();
+    const bool agreed = !live_ || chosen == shownSource_ || SourceSwitchAgreed(chosen);
+    if (ticking)
+        timer_.start();
+    if (!agreed) {
         // The user keeps the run as it is: the box goes back, unheard.
         const QSignalBlocker block(ComboSource);
         ComboSource->setCurrentIndex(SourceIndex(shownSource_));

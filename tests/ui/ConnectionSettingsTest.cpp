@@ -113,7 +113,7 @@ TEST_F(ConnectionSettingsTest, RecordingIsChosenCheckedAtOkAndKept)
     EXPECT_TRUE(d.isVisible()); // not closed: another file can be chosen
     EXPECT_EQ(boxes_, (std::vector<std::string>{"The recording " + missing + " does not exist."}));
     EXPECT_NE(Log().find("ERROR: FormConnectionSettings.OkBtnClick: The recording " + missing), std::string::npos);
-    EXPECT_EQ(settings_.ReadString("LocalFilename", "?"), "?"); // nothing stored
+    EXPECT_EQ(settings_.ReadString("LocalFilename", "?"), ""); // nothing stored
 
     d.AskRecording = [&](const QString& current) {
         asked = current;
