@@ -55,15 +55,18 @@ TLiveStability::TLiveStability()
 
 struct TLiveStability::TRecompute {
     uint64_t Generation = 0;
-    int64_t UpTo = -1; ///< the last slot whose points are in Points
+    int64_t UpTo = -1; ///< the last slot whose time errors are in Kept
     double Tau0 = 1.0;
-    std::array<std::unique_ptr<TSeries>, MaxChannels + 1> Series;
-    std::array<std::vector<double>, MaxChannels + 1> Points;
-    /// Appends a series' points (a sink of Feed).
-    struct TList {
-        std::vector<double>& Points;
-        void Put(double X) { Points.push_back(X); }
+    TLiveSource Source = TLiveSource::PhaseDifference;
+    bool TimeBase = true; ///< the run's mode reports phase against the time base
+    /// A channel's kept time errors of slots First..Last.
+    struct TKept {
+        int64_t First = 0;
+        int64_t Last = -1;
+        std::vector<double> X;
     };
+    std::array<TKept, MaxChannels + 1> Kept;
+    std::array<std::unique_ptr<TSeries>, MaxChannels + 1> Series;
 };
 
 TLiveStability::~TLiveStability()
@@ -154,62 +157,82 @@ std::unique_ptr<TLiveStability::TRecompute> TLiveStability::PrepareRecompute()
 {
     batchCount_ = 0; // every pending slot is kept: the new series take it from there
     run_.NotRecomputed = 0;
+    const double tau0 = run_.Tau0 > 0.0 ? run_.Tau0 : 1.0;
+    const bool timeBase = ReportsTimeBasePhase(static_cast<uint8_t>(run_.Mode));
+    // The hat runs no series, and there is no phase against the time base
+    // in the phase-difference modes.
+    const bool series = source_ != TLiveSource::CorneredHat && (source_ != TLiveSource::Phase || timeBase);
+    if (!series || !run_.Running || slot_ < 0) {
+        for (int k = 1; k <= MaxChannels; ++k) {
+            TSeries& s = SeriesOf(k);
+            s.Stream.Reset(tau0);
+            s.Started = false;
+            s.LastSlot = -1;
+        }
+        return nullptr;
+    }
+    // Only the kept time errors are copied here, under the lock; the series
+    // are made from them on the worker.
     auto job = std::make_unique<TRecompute>();
     job->Generation = generation_;
     job->UpTo = slot_;
-    job->Tau0 = run_.Tau0 > 0.0 ? run_.Tau0 : 1.0;
+    job->Tau0 = tau0;
+    job->Source = source_;
+    job->TimeBase = timeBase;
     const int64_t from = std::max<int64_t>(0, slot_ - HistorySlots + 1);
-    size_t points = 0;
     for (int k = 1; k <= MaxChannels; ++k) {
         const auto K = static_cast<size_t>(k);
-        auto series = std::make_unique<TSeries>();
-        if (run_.Running && slot_ >= 0 && historySlot_[K] >= 0) {
-            std::vector<double>& list = job->Points[K];
-            list.reserve(static_cast<size_t>(historySlot_[K] - std::max(from, historyFirst_[K]) + 1));
-            TRecompute::TList sink{list};
-            double x = 0.0;
-            for (int64_t slot = std::max(from, historyFirst_[K]); slot <= historySlot_[K]; ++slot)
-                if (KeptPoint(k, source_, slot, x))
-                    Feed(*series, slot, !std::isnan(x), x, sink);
-            points += list.size();
-            // Slots of the channel before the kept ones cannot come back.
-            if (historyFirst_[K] < from)
-                run_.NotRecomputed = std::max(run_.NotRecomputed, from - historyFirst_[K]);
-        }
-        job->Series[K] = std::move(series);
+        if (historySlot_[K] < 0)
+            continue;
+        TRecompute::TKept& kept = job->Kept[K];
+        kept.First = std::max(from, historyFirst_[K]);
+        kept.Last = historySlot_[K];
+        if (kept.Last < kept.First)
+            continue;
+        // The ring's slots in order: up to its end, then from its start.
+        const double* ring = history_.data() + K * HistorySlots;
+        const int64_t begin = kept.First % HistorySlots;
+        const int64_t count = kept.Last - kept.First + 1;
+        const int64_t head = std::min(count, HistorySlots - begin);
+        kept.X.assign(ring + begin, ring + begin + head);
+        kept.X.insert(kept.X.end(), ring, ring + (count - head));
+        // Slots of the channel before the kept ones cannot come back.
+        if (historyFirst_[K] < from)
+            run_.NotRecomputed = std::max(run_.NotRecomputed, from - historyFirst_[K]);
     }
-    if (points > 0) {
-        recomputing_ = true;
-        return job;
-    }
-    // Nothing kept to recompute (no report yet, the hat, no phase against the
-    // time base in this mode): the new source's series begin empty, now.
-    for (int k = 1; k <= MaxChannels; ++k) {
-        TSeries& s = SeriesOf(k);
-        s.Stream.Reset(job->Tau0);
-        s.Started = false;
-        s.LastSlot = -1;
-    }
-    return nullptr;
+    recomputing_ = true;
+    return job;
 }
 
 void TLiveStability::Recompute(std::unique_ptr<TRecompute> Job)
 {
-    // Some seconds of work for a full history of many channels: checked for
-    // a newer switch or run between pieces, so that a stale job ends soon.
-    constexpr size_t Piece = 8192;
+    // Up to a second of work for a full history of many channels: checked
+    // for a newer switch or run now and then, so that a stale job ends soon.
+    constexpr int64_t Piece = 8192;
     const auto stale = [&] { return generationNow_.load(std::memory_order_relaxed) != Job->Generation; };
-    for (int k = 1; k <= MaxChannels; ++k) {
+    const bool difference = Job->Source == TLiveSource::PhaseDifference && Job->TimeBase;
+    const TRecompute::TKept& ref = Job->Kept[1];
+    std::vector<double> buffer(BatchSlots);
+    for (auto& series : Job->Series) {
+        series = std::make_unique<TSeries>();
+        series->Stream.Reset(Job->Tau0);
+    }
+    // As Flush feeds them: no series for channel 1 against itself.
+    for (int k = Job->Source == TLiveSource::PhaseDifference ? 2 : 1; k <= MaxChannels; ++k) {
         const auto K = static_cast<size_t>(k);
-        TStreamingStability& stream = Job->Series[K]->Stream;
-        stream.Reset(Job->Tau0);
-        const std::vector<double>& points = Job->Points[K];
-        for (size_t i = 0; i < points.size(); i += Piece) {
-            if (stale())
+        const TRecompute::TKept& own = Job->Kept[K];
+        TSeries& series = *Job->Series[K];
+        TFeeder feeder{&series.Stream, buffer};
+        for (int64_t slot = own.First; slot <= own.Last; ++slot) {
+            if ((slot - own.First) % Piece == 0 && stale())
                 return;
-            stream.AddPoints(points.data() + i, std::min(Piece, points.size() - i));
+            double x = own.X[static_cast<size_t>(slot - own.First)];
+            if (difference)
+                x = slot >= ref.First && slot <= ref.Last ? x - ref.X[static_cast<size_t>(slot - ref.First)]
+                                                          : std::numeric_limits<double>::quiet_NaN();
+            Feed(series, slot, !std::isnan(x), x, feeder);
         }
-        std::vector<double>().swap(Job->Points[K]);
+        feeder.Done();
     }
     std::lock_guard lock(mutex_);
     if (Job->Generation != generation_)
@@ -372,7 +395,7 @@ void TLiveStability::TFeeder::Done()
     Count = 0;
 }
 
-template <class TSink> void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To)
+void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To)
 {
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     if (!s.Started) {

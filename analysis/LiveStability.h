@@ -168,17 +168,16 @@ class TLiveStability final : public TZVM_ReportSink
         void Put(double X);
         void Done();
     };
-    /// Puts a series' next point (and the gaps before it) to To: a feeder,
-    /// or the list of a recomputation.
-    template <class TSink> static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TSink& To);
+    void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
     /// The point of Channel's series of Source at Slot as the kept time
     /// errors give it (NaN: a gap); false when the channel has no kept value
     /// there (it did not report, or the slot is no longer kept).
     bool KeptPoint(int Channel, TLiveSource Source, int64_t Slot, double& X) const;
     /// A new run or another switch: a recomputation under way is of no use.
     void DropRecompute();
-    /// The series of source_ from the kept points: the job for the worker,
-    /// or nullptr when they are in already (nothing kept to feed them).
+    /// A copy of the kept time errors for the worker to make the series of
+    /// source_ from; nullptr when the source runs no series or the run has
+    /// no report (its series are reset at once).
     std::unique_ptr<TRecompute> PrepareRecompute();
     /// Worker: feeds the new series, then hands them in with the reports
     /// that came meanwhile, unless the run or the source changed.

@@ -64,8 +64,9 @@ TEST(ConnectionDialogKeys, DeleteEditsAndTabbingThroughEveryFieldConfirms)
     Shell("xdotool mousemove --window " + dialog + " 4 4 click 1");
     Keys("Tab 8 0 8 1 1 Left Delete");
     // From the RPC port through the TCP server, the local device, the
-    // remote device and the remote server to the user ID and OK.
-    Keys("Tab Tab Tab Tab Tab Tab Tab Tab Tab space");
+    // remote device, the remote server and the recording (loop, file name,
+    // browse, pace) to the user ID and OK.
+    Keys("Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space");
     ASSERT_TRUE(p.WaitForDebugLine("FormConnectionSettings: gleicher OpenString", milliseconds(5000)))
         << p.DebugLog();
     EXPECT_TRUE(VisibleWindow("^Orvane Connection Settings$").empty());
