@@ -168,7 +168,7 @@ class TLiveStability final : public TZVM_ReportSink
         void Put(double X);
         void Done();
     };
-    void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
+    static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
     /// The point of Channel's series of Source at Slot as the kept time
     /// errors give it (NaN: a gap); false when the channel has no kept value
     /// there (it did not report, or the slot is no longer kept).
