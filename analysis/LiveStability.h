@@ -22,6 +22,7 @@
 // here calls back into the data object, so the lock order is always data
 // object, then this.
 
+#include "base/CounterLimits.h"
 #include "analysis/LiveChannel.h"
 #include "analysis/StabilityTypes.h"
 #include "analysis/StreamingStability.h"
@@ -85,7 +86,7 @@ struct TLiveRunInfo {
 class TLiveStability final : public TZVM_ReportSink
 {
   public:
-    static constexpr int MaxChannels = 24;
+    static constexpr int MaxChannels = ::MaxChannels;
     /// A loss longer than this many gates starts a new run: bridging it
     /// would stall the report thread for a long time.
     static constexpr int64_t MaxBridgedGates = 1000000;

@@ -1,5 +1,7 @@
 #include "analysis/ModifiedAllanVariance.h"
 
+#include "analysis/DifferenceSquares.h"
+
 #include <cmath>
 #include <vector>
 
@@ -27,18 +29,16 @@ struct TWindow {
     int64_t M;
     inline __attribute__((always_inline)) TV4 Four(int64_t j) const
     {
-        const TV4 hi =
-            (Load4(H + j + 3 * M) - Load4(H + j)) - 3.0 * (Load4(H + j + 2 * M) - Load4(H + j + M));
-        const TV4 lo =
-            (Load4(L + j + 3 * M) - Load4(L + j)) - 3.0 * (Load4(L + j + 2 * M) - Load4(L + j + M));
-        return hi + lo;
+        using squaresums::Difference;
+        return Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return Load4(H + j + k); }, M) +
+               Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return Load4(L + j + k); }, M);
     }
     inline __attribute__((always_inline)) double One(int64_t j) const
     {
-        const double hi = (H[j + 3 * M] - H[j]) - 3.0 * (H[j + 2 * M] - H[j + M]);
-        const double lo = (static_cast<double>(L[j + 3 * M]) - static_cast<double>(L[j])) -
-                          3.0 * (static_cast<double>(L[j + 2 * M]) - static_cast<double>(L[j + M]));
-        return hi + lo;
+        using squaresums::Difference;
+        return Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return H[j + k]; }, M) +
+               Difference<3>(
+                   [this, j](int64_t k) __attribute__((always_inline)) { return static_cast<double>(L[j + k]); }, M);
     }
 };
 
@@ -73,10 +73,10 @@ TTermSum StridedFromBlocks(const TPhaseSeries& Series, int64_t M, int64_t Stride
     }
     const int64_t r = M / Stride;
     const auto window3 = [&](int64_t b) {
-        const size_t i = static_cast<size_t>(b), k = static_cast<size_t>(r);
-        const double dh = (hi[i + 3 * k] - hi[i]) - 3.0 * (hi[i + 2 * k] - hi[i + k]);
-        const double dl = (lo[i + 3 * k] - lo[i]) - 3.0 * (lo[i + 2 * k] - lo[i + k]);
-        return dh + dl;
+        const double* h = hi.data() + b;
+        const double* l = lo.data() + b;
+        return squaresums::Difference<3>([h](int64_t k) { return h[k]; }, r) +
+               squaresums::Difference<3>([l](int64_t k) { return l[k]; }, r);
     };
     TCompensatedSum total;
     TTermSum out;

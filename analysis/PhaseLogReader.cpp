@@ -1,5 +1,8 @@
 #include "analysis/PhaseLogReader.h"
 
+#include "base/CounterLimits.h"
+#include "measurement/ZVM_FrequencyRange.h"
+
 #include "analysis/PhaseTimeError.h"
 #include "analysis/StabilityInputError.h"
 #include "analysis/TimeStampGaps.h"
@@ -14,12 +17,6 @@ namespace
 {
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
-// The counter measures between these frequencies, both ends excluded; the
-// program writes 99999999.999 (999999999.999 in raw mode) for a channel
-// outside, and clamps read frequencies to the ends.
-constexpr double LowestFrequ = 4000.0;
-constexpr double HighestFrequ = 131072000.0;
-constexpr int MaxChannel = 24;
 
 std::string Shortest(double v)
 {
@@ -66,18 +63,13 @@ double Median(std::vector<double> v)
     return *mid;
 }
 
-bool InCounterRange(double f)
-{
-    return f > LowestFrequ && f < HighestFrequ;
-}
-
 // A frequency the program could read: inside the range, and not its text for
 // a channel outside it (which lies inside the range itself; "%22.11f" shows
 // the double nearest 99999999.999 as 99999999.99899999797).
 bool IsFrequency(const TSplitValue& f)
 {
     const bool marker = (f.Int == 99'999'999 || f.Int == 999'999'999) && std::fabs(f.Frac - 0.999) < 1e-6;
-    return !marker && InCounterRange(AsDouble(f));
+    return !marker && IsCounterFrequency(AsDouble(f));
 }
 
 // Phase of a record since the first, with the field's turns put back. The
@@ -216,7 +208,7 @@ void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const 
         const int channels = *kind_ == TLogKind::Frequency ? rec.Columns - 1 : rec.Columns;
         if (channels < 1)
             fail("no channel columns");
-        if (channels > MaxChannel)
+        if (channels > MaxChannels)
             fail("more than 24 channel columns");
         channels_ = std::max(channels_, channels);
         if (options_.Channel == 0) {
@@ -339,7 +331,7 @@ TSeriesData TPhaseLogReader::FinishPhase()
         }
     }
     const double stampFrequency = Median(std::move(pieces));
-    const bool stampsFit = stampFrequency > 0.5 * LowestFrequ && stampFrequency < 2 * HighestFrequ;
+    const bool stampsFit = stampFrequency > 0.5 * LowestCounterFrequ && stampFrequency < 2 * HighestCounterFrequ;
     auto stampStep = [&] {
         std::vector<double> steps;
         for (size_t j = 1; j < n && j <= 1001; ++j)
@@ -383,7 +375,7 @@ TSeriesData TPhaseLogReader::FinishPhase()
         if (std::fabs(f / reference - 1.0) < 0.25)
             first = f;
     }
-    if (!InCounterRange(first))
+    if (!IsCounterFrequency(first))
         throw EStabilityInput(Where(0) + ": channel " + std::to_string(options_.Channel) + " runs at " +
                               Shortest(first) +
                               " Hz, outside the counter's range: no signal, or the wrong tau0?");

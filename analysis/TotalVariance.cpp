@@ -1,6 +1,7 @@
 #include "analysis/TotalVariance.h"
 
 #include "analysis/AllanVariance.h"
+#include "analysis/DifferenceSquares.h"
 
 #include <algorithm>
 
@@ -43,14 +44,7 @@ ZVAM_KERNEL TTermSum TReflectedSeries::SecondDifferenceSquares(int64_t M) const
         if (first >= last)
             continue;
         out.Terms += last - first;
-        const double* x = Extended_.data();
-        squaresums::AddSquares(
-            total, first, last, 1, [ x, M ](int64_t i) __attribute__((always_inline)) {
-                using squaresums::Load4;
-                return Load4(x + i + 2 * M) - 2.0 * Load4(x + i + M) + Load4(x + i);
-            },
-            [ x, M ](int64_t i)
-                __attribute__((always_inline)) { return x[i + 2 * M] - 2.0 * x[i + M] + x[i]; });
+        squaresums::AddDifferenceSquares<2>(total, Extended_.data(), M, first, last, 1);
     }
     out.SumSquares = total.Value();
     return out;

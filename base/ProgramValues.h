@@ -4,13 +4,12 @@
 // states of the digital inputs and the program-wide number format. All of
 // them live on the GUI thread.
 
+#include "base/CounterLimits.h"
 #include <array>
 #include <cstdint>
 
 #include "base/CommonTypes.h"
 
-/// Highest channel number; index 0 of a per-channel array is the linear combination.
-inline constexpr int MaxChannels = 24;
 /// LED numbers are 100 x card + bit, card 0..3, bit 0..31.
 inline constexpr int LEDCount = 332;
 

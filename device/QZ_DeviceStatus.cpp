@@ -112,10 +112,10 @@ bool TQZ_DeviceStatus::SetMode(int mode)
     const int entry = host_.SelectedMode();
     host_.ApplyModeControls(ModeControlsFor(entry));
     if (entry == 2 || entry == 3) {
-        if (host_.GraphQuantity() == TQZ_GraphQuantity::PhaDiff)
-            host_.SelectGraphQuantity(TQZ_GraphQuantity::RelFre);
+        if (host_.GraphQuantity() == TGraphQuantity::PhaDiff)
+            host_.SelectGraphQuantity(TGraphQuantity::RelFre);
     } else if (entry == 4 || entry == 5) {
-        host_.SelectGraphQuantity(TQZ_GraphQuantity::PhaDiff);
+        host_.SelectGraphQuantity(TGraphQuantity::PhaDiff);
     }
     return changed;
 }

@@ -6,6 +6,8 @@
 // boxes, the message list, the report thread and the data object through
 // TQZ_DeviceStatusHost.
 
+#include "base/GraphQuantity.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +24,6 @@ struct TQZ_HeaderFields {
     int Scrambler = 0;
 };
 
-/// Which quantity the graph shows.
-enum class TQZ_GraphQuantity { PhaDiff, RelFre, AbsFre };
 
 /// What a report mode does to the log check boxes and graph radio buttons.
 /// An empty optional leaves that control's enabled state alone.
@@ -57,9 +57,9 @@ public:
     virtual int SelectedScrambler() = 0;
     virtual std::string ScramblerText() = 0;
     virtual void ApplyModeControls(const TQZ_ModeControls& controls) = 0;
-    virtual TQZ_GraphQuantity GraphQuantity() = 0;
+    virtual TGraphQuantity GraphQuantity() = 0;
     /// Selecting a quantity acts as the user's click (unit label, setting).
-    virtual void SelectGraphQuantity(TQZ_GraphQuantity quantity) = 0;
+    virtual void SelectGraphQuantity(TGraphQuantity quantity) = 0;
     virtual void SetIntervalMs(int ms) = 0;
 
     virtual void AddError(const std::string& text) = 0;

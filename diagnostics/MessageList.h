@@ -35,8 +35,6 @@ public:
     /// The last AddLine changed the last entry (a further repeat) rather
     /// than appending one.
     bool ReplacedLast() const { return replacedLast_; }
-    /// Repeats counted in the current run (0 when the last text was new).
-    uint64_t Repeats() const { return repeats_; }
     /// A negative limit is ignored; otherwise drops the oldest entries above it.
     void SetMaxLines(int limit);
     int MaxLines() const { return maxLines_; }

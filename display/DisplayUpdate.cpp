@@ -1,5 +1,7 @@
 #include "display/DisplayUpdate.h"
 
+#include "base/CounterLimits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +11,7 @@
 namespace {
 
 constexpr std::array<const char*, 4> ProgressChars = {"-", "\\", "|", "/"};
-constexpr int MaxFDICards = 4;
+constexpr int MaxFDICards = MaxCards;
 
 } // namespace
 

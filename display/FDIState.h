@@ -4,6 +4,7 @@
 // mouse clicks do, and which card panels are visible. The states live in
 // the program-wide LEDInactive and LEDWasHigh arrays.
 
+#include "base/CounterLimits.h"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -24,7 +25,7 @@ inline constexpr uint32_t LedHighRgb = 0xFF0000;
 inline constexpr uint32_t LedWasHighRgb = 0xFFFF00;
 inline constexpr uint32_t LedLowRgb = 0x00FF00;
 
-inline constexpr int FDICards = 4;
+inline constexpr int FDICards = MaxCards;
 inline constexpr int FDIBits = 32;
 
 class TFDIState {

@@ -6,6 +6,7 @@
 // Lines and dots are written straight into the image's pixels (a display
 // tick may draw a thousand columns); only the labels go through a painter.
 
+#include "base/CounterLimits.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,9 +21,9 @@
 
 class TGraphImage {
 public:
-    static constexpr int Width = 1002;
+    static constexpr int Width = GraphColumns;
     static constexpr int DefaultHeight = 314;
-    static constexpr int MaxTraceChannel = 24;
+    static constexpr int MaxTraceChannel = MaxChannels;
 
     /// Needs the GUI application object (fonts of the labels).
     explicit TGraphImage(int height = DefaultHeight);

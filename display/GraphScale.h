@@ -6,13 +6,8 @@
 #include <string>
 
 #include "base/CommonTypes.h"
+#include "base/GraphQuantity.h"
 
-/// Quantity shown in the graph, chosen with the "PhDff", "relFre" and "absFre" buttons.
-enum class TGraphQuantity {
-    PhaDiff, ///< phase difference in ps per division
-    RelFre,  ///< relative frequency deviation in 1E-12 per division
-    AbsFre,  ///< absolute frequency deviation in µHz per division
-};
 
 /// Deflection in pixels above the centre line (100 pixels per division) for
 /// one channel's values in one column. frequConv and nomFrequ are in Hz,

@@ -7,6 +7,7 @@
 // time-and-frequency engineer subtracts the frequency offset to see the noise.
 // Pure arithmetic, no Qt.
 
+#include "base/CounterLimits.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -16,7 +17,7 @@
 
 class TGraphTraces {
 public:
-    static constexpr int Columns = 1002;
+    static constexpr int Columns = GraphColumns;
     static constexpr int MaxChannel = 12;
 
     TGraphTraces();

@@ -1,5 +1,7 @@
 #include "display/StabilitySettings.h"
 
+#include "base/CounterLimits.h"
+
 #include "base/ZV_Settings.h"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 namespace
 {
 
-constexpr int MaxChannel = 24;
+constexpr int MaxChannel = MaxChannels;
 
 // A damaged value of this window's keys must not stop the start: it is
 // replaced by the default (and written back at closing).

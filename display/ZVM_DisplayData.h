@@ -2,6 +2,7 @@
 // The display's view of the counter's data object: every call forwards to the
 // data object, which takes its own lock.
 
+#include "base/CounterLimits.h"
 #include "display/DisplayData.h"
 #include "measurement/ZVM_DataManagement.h"
 
@@ -19,7 +20,7 @@ public:
     int32_t NewestColumn() override
     {
         // The ring index is the column of the next report; the newest is the one before.
-        constexpr int32_t RingColumns = 1002;
+        constexpr int32_t RingColumns = GraphColumns;
         const int32_t next = data_.GetRingIndex();
         return next == 0 ? RingColumns - 1 : next - 1;
     }

@@ -12,7 +12,7 @@
 
 #include "acquisition/QZ_GetReportThread.h"
 #include "device/QZ_CommandEncoding.h"
-#include "device/QZ_QuietDeviceApi.h"
+#include "tests/support/NullDeviceApi.h"
 #include "measurement/ZVM_DataManagement.h"
 
 #include <algorithm>
@@ -36,7 +36,7 @@ struct TAnswer {
     std::string Text;
 };
 
-class TScriptDevice : public TQZ_QuietDeviceApi
+class TScriptDevice : public TNullDeviceApi
 {
   public:
     explicit TScriptDevice(std::vector<TAnswer> script) : script_(std::move(script)) {}

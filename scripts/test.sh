@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (installing what is missing):
+#   0. the house checks: every include points down the layers, and every
+#      source file is formatted as .clang-format says;
 #   1. the normal build: unit, widget and end-to-end tests (under Xvfb), then
 #      the same suite again under a comma-decimal locale (de_DE.UTF-8);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build: the whole suite;
@@ -21,7 +23,30 @@ run_ctest() {
     (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@")
 }
 
-step() { echo; echo "==> $*"; }
+# Each step's wall time, printed at the end (and when a step fails), so that
+# a slow step shows before the whole run outgrows its budget.
+STEP_NAMES=()
+STEP_TIMES=()
+STEP_START=$SECONDS
+step() {
+    end_step
+    STEP_NAMES+=("$*")
+    STEP_START=$SECONDS
+    echo; echo "==> $*"
+}
+end_step() {
+    [ ${#STEP_NAMES[@]} -gt ${#STEP_TIMES[@]} ] && STEP_TIMES+=($((SECONDS - STEP_START)))
+    return 0
+}
+print_times() {
+    end_step
+    echo; echo "step times:"
+    for i in "${!STEP_NAMES[@]}"; do
+        printf '  %5ss  %s\n' "${STEP_TIMES[$i]:-?}" "${STEP_NAMES[$i]}"
+    done
+    echo "  total ${SECONDS}s"
+}
+trap print_times EXIT
 
 # The comma-decimal desktop the suite runs on a second time; generated from
 # Debian's locale sources when the system does not have it yet.
@@ -37,13 +62,17 @@ ensure_locale() {
 }
 SECONDS=0
 
+step "house checks: layers and formatting"
+"$ROOT/scripts/check_layers.sh"
+"$ROOT/scripts/check_format.sh"
+
 step "build and test (RelWithDebInfo)"
 configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVAM_FUZZ=OFF
 run_ctest "$ROOT/build"
 step "the same tests on a comma-decimal desktop ($COMMA_LOCALE)"
 ensure_locale "$COMMA_LOCALE"
 LANG="$COMMA_LOCALE" LC_ALL="$COMMA_LOCALE" run_ctest "$ROOT/build"
-[ $QUICK -eq 1 ] && { echo "quick run done in ${SECONDS}s"; exit 0; }
+[ $QUICK -eq 1 ] && { echo "quick run done"; exit 0; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug "-DZVAM_SANITIZE=address,undefined" \
@@ -69,4 +98,5 @@ for f in "$ROOT"/build-fuzz/bin/fuzz_*; do
     rm -rf "$work"
 done
 
-echo; echo "all tests passed in ${SECONDS}s"
+end_step
+echo; echo "all tests passed"

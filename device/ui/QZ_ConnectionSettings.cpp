@@ -20,8 +20,8 @@
 #include "device/QZ_ConnectionChecks.h"
 #include "diagnostics/LogUnit.h"
 #include "base/CommonTypes.h"
-#include "display/ui/KeyFilterEdit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/KeyFilterEdit.h"
+#include "widgets/UiFeedback.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "diagnostics/LogUnit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 
 TFormFehler::TFormFehler(QWidget* parent) : QWidget(parent, Qt::Window)
 {

@@ -85,7 +85,6 @@ public:
     bool Activated = false;
     int LabelWidth = 0;
     int LabelHeight = 0;
-    const TFDILayout& Layout() const { return layout_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -31,7 +31,7 @@
 #include "diagnostics/LogUnit.h"
 #include "display/StabilityExport.h"
 #include "display/ui/PhaseNoiseView.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 
 namespace
 {

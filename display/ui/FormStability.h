@@ -5,6 +5,7 @@
 // stability once a second while it is shown; the analysis itself runs
 // whether the window is open or not.
 
+#include "base/CounterLimits.h"
 #include "analysis/ui/SigmaTauPlot.h"
 #include "display/StabilitySettings.h"
 
@@ -34,7 +35,7 @@ class TFormStability : public QWidget
     Q_OBJECT
 
   public:
-    static constexpr int Channels = 24;
+    static constexpr int Channels = MaxChannels;
     static constexpr int RefreshMs = 1000;
     static constexpr double ConfidenceFactor = 0.683;
 

@@ -3,8 +3,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "display/ui/KeyFilterEdit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/KeyFilterEdit.h"
+#include "widgets/UiFeedback.h"
 #include "base/CommonTypes.h"
 #include "measurement/ZVM_DataManagement.h"
 

@@ -2,6 +2,7 @@
 // The linear combination dialog: the 24 channel multipliers of the
 // linear combination, each typed into its edit and applied with Enter.
 
+#include "base/CounterLimits.h"
 #include <QWidget>
 #include <array>
 #include <string>
@@ -13,7 +14,7 @@ class TFormLinComb : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int Channels = 24;
+    static constexpr int Channels = MaxChannels;
 
     explicit TFormLinComb(QWidget* parent = nullptr);
 

@@ -48,10 +48,8 @@ void TNetCounterDaemon::Run()
         uint32_t peer = 0;
         std::string error;
         TFd control = AcceptWithin(listen_.Get(), 0, peer, error);
-        if (control.Valid()) {
-            sessions_.fetch_add(1);
+        if (control.Valid())
             Serve(std::move(control));
-        }
     }
 }
 

@@ -25,7 +25,6 @@ public:
     /// Listens on address:port (0 = a free port, written back) and serves on a thread.
     bool Start(uint32_t address, uint16_t& port, std::string& error);
     void Stop();
-    uint64_t Sessions() const { return sessions_.load(); }
 
 private:
     void Run();
@@ -36,7 +35,6 @@ private:
     TWakeEvent wake_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    std::atomic<uint64_t> sessions_{0};
 };
 
 } // namespace qzsim

@@ -25,7 +25,6 @@ public:
     unsigned HeaderWord() const;
     int64_t GateMilliseconds() const { return GateMs(gateIndex_); }
     int Mode() const { return mode_; }
-    int ReportedChannels() const { return selected_; }
 
     void SetGateIndex(int index) { gateIndex_ = index; }
     void SetMode(int mode) { mode_ = mode; }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -62,12 +61,6 @@ uint32_t ServerBindAddress()
 {
     const char* bind = std::getenv("ZVAM_SERVER_BIND");
     return bind && std::strcmp(bind, "any") == 0 ? AnyAddress : LoopbackAddress;
-}
-
-bool SetNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 TFd Listen(uint32_t address, uint16_t& port, std::string& error)

@@ -75,6 +75,4 @@ uint32_t PeerAddress(int fd);
 /// "a.b.c.d:port" of the socket's peer.
 std::string PeerText(int fd);
 
-bool SetNonBlocking(int fd);
-
 } // namespace qzsim

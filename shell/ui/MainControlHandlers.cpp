@@ -10,7 +10,7 @@
 
 #include "device/QZ_DeviceApi.h"
 #include "diagnostics/LogUnit.h"
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "measurement/ZVM_DataSampler.h"
 #include "shell/ChannelLabels.h"

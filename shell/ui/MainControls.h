@@ -3,6 +3,8 @@
 // layout builder creates them (all owned by the window through Qt's parent
 // ownership); the handler classes only keep this table.
 
+#include "base/GraphQuantity.h"
+
 #include <array>
 
 class QCheckBox;
@@ -16,6 +18,10 @@ class TDropDownCombo;
 class TKeyFilterEdit;
 
 struct TMainControls {
+    /// The quantity whose radio button is checked, and checking one.
+    TGraphQuantity GraphQuantity() const;
+    void SelectGraphQuantity(TGraphQuantity quantity) const;
+
     QWidget* Form = nullptr;
 
     // Display panel: the graph and the text view share one place.

@@ -132,31 +132,9 @@ void TMainDeviceStatus::ApplyModeControls(const TQZ_ModeControls& m)
     c.RadioButtonAbsFre->setEnabled(m.AbsFreEnabled);
 }
 
-TQZ_GraphQuantity TMainDeviceStatus::GraphQuantity()
-{
-    const TMainControls& c = ctx_.Controls;
-    if (c.RadioButtonRelFre->isChecked())
-        return TQZ_GraphQuantity::RelFre;
-    if (c.RadioButtonAbsFre->isChecked())
-        return TQZ_GraphQuantity::AbsFre;
-    return TQZ_GraphQuantity::PhaDiff;
-}
+TGraphQuantity TMainDeviceStatus::GraphQuantity() { return ctx_.Controls.GraphQuantity(); }
 
-void TMainDeviceStatus::SelectGraphQuantity(TQZ_GraphQuantity quantity)
-{
-    const TMainControls& c = ctx_.Controls;
-    switch (quantity) {
-    case TQZ_GraphQuantity::PhaDiff:
-        c.RadioButtonPhaDiff->setChecked(true);
-        break;
-    case TQZ_GraphQuantity::RelFre:
-        c.RadioButtonRelFre->setChecked(true);
-        break;
-    case TQZ_GraphQuantity::AbsFre:
-        c.RadioButtonAbsFre->setChecked(true);
-        break;
-    }
-}
+void TMainDeviceStatus::SelectGraphQuantity(TGraphQuantity quantity) { ctx_.Controls.SelectGraphQuantity(quantity); }
 
 void TMainDeviceStatus::SetIntervalMs(int ms)
 {

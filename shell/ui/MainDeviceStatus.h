@@ -40,8 +40,8 @@ public:
     int SelectedScrambler() override;
     std::string ScramblerText() override;
     void ApplyModeControls(const TQZ_ModeControls& controls) override;
-    TQZ_GraphQuantity GraphQuantity() override;
-    void SelectGraphQuantity(TQZ_GraphQuantity quantity) override;
+    TGraphQuantity GraphQuantity() override;
+    void SelectGraphQuantity(TGraphQuantity quantity) override;
     void SetIntervalMs(int ms) override;
     void AddError(const std::string& text) override;
     void AddWarning(const std::string& text) override;

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 
 #include "display/ui/GraphView.h"
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 #include "base/ProgramValues.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "shell/ui/AuxWindows.h"
@@ -51,15 +51,7 @@ void TMainDisplay::Attach(TMainContext& context, std::function<bool()> takeNewDa
     UpdateUnitLabels();
 }
 
-TGraphQuantity TMainDisplay::Quantity() const
-{
-    const TMainControls& c = context_->Controls;
-    if (c.RadioButtonRelFre->isChecked())
-        return TGraphQuantity::RelFre;
-    if (c.RadioButtonAbsFre->isChecked())
-        return TGraphQuantity::AbsFre;
-    return TGraphQuantity::PhaDiff;
-}
+TGraphQuantity TMainDisplay::Quantity() const { return context_->Controls.GraphQuantity(); }
 
 void TMainDisplay::UpdateUnitLabels()
 {

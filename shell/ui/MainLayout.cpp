@@ -1,5 +1,7 @@
 #include "shell/ui/MainLayout.h"
 
+#include "base/CounterLimits.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QGroupBox>
@@ -10,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "device/QZ_Commands.h"
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 #include "display/ui/MonoTextLabel.h"
 #include "shell/ChannelLabels.h"
 #include "shell/ui/DropDownCombo.h"
@@ -210,7 +212,7 @@ void BuildDecSep(TMainControls& c, QWidget* panel)
 void BuildGraphGroup(TMainControls& c, QWidget* panel)
 {
     QGroupBox* g = c.GroupGraph = MakeGroup(panel, "GroupGraph", "Graph", 680, 329);
-    for (int ch = 0; ch <= 24; ++ch) {
+    for (int ch = 0; ch <= MaxChannels; ++ch) {
         const TLabelPlace place = TChannelLabels::Place(ch);
         const QByteArray name = "LabelCh" + QByteArray::number(ch);
         QLabel* label = MakeLabel(g, name.constData(), "", place.Left, place.Top, TChannelLabels::Width,

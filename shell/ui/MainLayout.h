@@ -3,6 +3,7 @@
 // places: fixed width 1013, the control panels at the bottom, the display
 // filling what is left.
 
+#include "base/CounterLimits.h"
 #include "shell/ui/MainControls.h"
 
 class QFont;
@@ -14,7 +15,7 @@ public:
     static constexpr int TextGraphPanelHeight = 127;
     static constexpr int BedienPanelHeight = 111;
     static constexpr int InternPanelHeight = 73;
-    static constexpr int ImageWidth = 1002;
+    static constexpr int ImageWidth = GraphColumns;
 
     /// Creates every control as a child of form. image1 is the graph widget
     /// (placed and owned by the form from then on).

@@ -9,7 +9,7 @@
 #include "display/ui/FormStability.h"
 #include "display/ui/Linearkombination.h"
 #include "display/ui/Symbols.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 
 TProgramWindows::TProgramWindows(TQZ_DeviceApi& api, QWidget* mainWindow)
     : mainWindow_(mainWindow),

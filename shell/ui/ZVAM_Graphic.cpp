@@ -1,5 +1,7 @@
 #include "shell/ui/ZVAM_Graphic.h"
 
+#include "base/CounterLimits.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -20,7 +22,7 @@
 #include "analysis/LiveStability.h"
 #include "device/QZ_Commands.h"
 #include "device/QZ_DeviceApi.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 #include "diagnostics/LogUnit.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "measurement/ZVM_DataSampler.h"
@@ -44,7 +46,7 @@ namespace {
 
 constexpr int DesignTop = 62;
 constexpr int DesignLeft = 272;
-constexpr int LEDCards = 4;
+constexpr int LEDCards = MaxCards;
 constexpr int LEDBits = 32;
 
 } // namespace

@@ -60,7 +60,6 @@ public:
     TMainConnection& Connection() { return *connection_; }
     TMainDeviceStatus& DeviceStatus() { return *status_; }
     TMainDisplay& Display() { return *display_; }
-    TReportThreadLink& ReportLink() { return *link_; }
     /// Why closing could not keep the settings; empty when they were saved.
     const std::string& CloseProblem() const { return closeProblem_; }
     bool FirstActivate = true;

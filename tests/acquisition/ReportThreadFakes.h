@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "acquisition/QZ_GuiDispatcher.h"
-#include "device/QZ_QuietDeviceApi.h"
+#include "tests/support/NullDeviceApi.h"
 #include "measurement/QZ_DataManagement.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,7 +49,7 @@ struct TStep {
 };
 inline constexpr int ThrowResult = -1;
 
-class TFakeDevice : public TQZ_QuietDeviceApi
+class TFakeDevice : public TNullDeviceApi
 {
   public:
     /// Appends answers to the script.

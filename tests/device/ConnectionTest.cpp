@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "device/QZ_Connection.h"
+#include "tests/support/NullDeviceApi.h"
 
 namespace {
 
 // A counter library whose open results and server answers are scripted.
-class ScriptedApi : public TQZ_DeviceApi {
+class ScriptedApi : public TNullDeviceApi {
 public:
     std::deque<int> openResults;
     std::vector<std::string> opened;
@@ -31,13 +32,6 @@ public:
     }
     int ClosePort() override { return ++closes; }
     int GetReport(char, std::string&) override { return 0; }
-    int SendCommand(const std::string&, std::string&) override { return 1; }
-    int DebugFlags(bool, bool) override { return 0; }
-    int DebugLogLimit(int, int) override { return 0; }
-    std::string Debug(bool) override { return {}; }
-    std::string DllVersion() override { return {}; }
-    int EnumerateDevices(std::string&) override { return 0; }
-    std::string EnumerateDevicesErrorMsg() override { return {}; }
     uint8_t StartRpcServer(uint16_t& port, std::string& error) override
     {
         if (rpcThrows)
@@ -46,7 +40,6 @@ public:
             port = rpcPortChosen;
         return 1;
     }
-    uint8_t StopRpcServer() override { return 0; }
     uint8_t StartTcpServer(uint16_t& port) override
     {
         if (port == 0)
@@ -54,9 +47,6 @@ public:
         return tcpAnswer;
     }
     std::string TcpServerError() override { return "port in use"; }
-    uint8_t StopTcpServer() override { return 0; }
-    bool IsFileDevice() override { return false; }
-    void TcpReportLog(const std::string&, int) override {}
 };
 
 class RecordingHost : public TQZ_ConnectionHost {

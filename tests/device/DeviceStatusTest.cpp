@@ -19,7 +19,7 @@ public:
     int reCenters = 0, suppressed = 0;
     bool threadExists = true;
     uint16_t threadWord = 0;
-    TQZ_GraphQuantity quantity = TQZ_GraphQuantity::PhaDiff;
+    TGraphQuantity quantity = TGraphQuantity::PhaDiff;
     TQZ_ModeControls controls;
 
     // Header decoding as the counter's header word defines it.
@@ -62,8 +62,8 @@ public:
     int SelectedScrambler() override { return scrambler; }
     std::string ScramblerText() override { return Scramblers[static_cast<size_t>(scrambler)]; }
     void ApplyModeControls(const TQZ_ModeControls& c) override { controls = c; }
-    TQZ_GraphQuantity GraphQuantity() override { return quantity; }
-    void SelectGraphQuantity(TQZ_GraphQuantity q) override { quantity = q; }
+    TGraphQuantity GraphQuantity() override { return quantity; }
+    void SelectGraphQuantity(TGraphQuantity q) override { quantity = q; }
     void SetIntervalMs(int ms) override { intervalMs = ms; }
     void AddError(const std::string& t) override { errors.push_back(t); }
     void AddWarning(const std::string& t) override { warnings.push_back(t); }
@@ -177,11 +177,11 @@ TEST_F(DeviceStatusTest, OpeningTheListKeepsFixedWhileTheCounterReportsIt)
 TEST_F(DeviceStatusTest, FrequencyModeMovesGraphOffPhaseDifference)
 {
     DataReport(Word(2, 9, 0));
-    EXPECT_EQ(host.quantity, TQZ_GraphQuantity::RelFre);
+    EXPECT_EQ(host.quantity, TGraphQuantity::RelFre);
     EXPECT_FALSE(host.controls.PhaDiffEnabled);
     EXPECT_EQ(host.controls.PhaseLogEnabled, false);
     DataReport(Word(4, 9, 0));
-    EXPECT_EQ(host.quantity, TQZ_GraphQuantity::PhaDiff);
+    EXPECT_EQ(host.quantity, TGraphQuantity::PhaDiff);
     EXPECT_FALSE(host.controls.RelFreEnabled);
 }
 

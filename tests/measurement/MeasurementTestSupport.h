@@ -31,19 +31,7 @@ inline std::string RawReport(const std::string& header, std::initializer_list<st
     return r;
 }
 
-/// Local time point of a calendar date and time.
-inline std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(ms);
-}
+using zvtest::LocalTime;
 
 /// Opens the debug log in a temporary folder for the lifetime of the object.
 class DebugLogCapture {

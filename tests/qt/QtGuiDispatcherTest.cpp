@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "acquisition/QZ_GetReportThread.h"
-#include "device/QZ_QuietDeviceApi.h"
+#include "tests/support/NullDeviceApi.h"
 #include "measurement/QZ_DataManagement.h"
 #include "acquisition/qt/QtGuiDispatcher.h"
 
@@ -76,7 +76,7 @@ TEST(QtGuiDispatcher, GoingAwayReleasesAWaitingThreadWithoutRunningTheCall)
 }
 
 /// A device whose every report is one the thread hands to the GUI.
-class TPostingDevice : public TQZ_QuietDeviceApi {
+class TPostingDevice : public TNullDeviceApi {
 public:
     int GetReport(char, std::string& report) override
     {

@@ -1,10 +1,14 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 namespace zvtest {
+
+/// Local time point of a calendar date and time (ms milliseconds after it).
+std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0);
 
 /// A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {

@@ -17,8 +17,8 @@
 
 #include "device/ui/QZ_ConnectionSettings.h"
 #include "diagnostics/LogUnit.h"
-#include "display/ui/KeyFilterEdit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/KeyFilterEdit.h"
+#include "widgets/UiFeedback.h"
 #include "tests/device/MockDeviceApi.h"
 #include "tests/support/TestSupport.h"
 

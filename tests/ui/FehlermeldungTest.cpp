@@ -8,7 +8,7 @@
 
 #include "diagnostics/LogUnit.h"
 #include "diagnostics/ui/Fehlermeldung.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

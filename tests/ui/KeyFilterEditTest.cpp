@@ -8,9 +8,9 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 #include "display/ui/Linearkombination.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 #include "measurement/ZVM_DataManagement.h"
 
 namespace

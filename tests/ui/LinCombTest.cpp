@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 #include "display/ui/Linearkombination.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 #include "base/CommonTypes.h"
 #include "measurement/ZVM_DataManagement.h"
 

@@ -19,8 +19,8 @@
 #include <map>
 
 #include "device/QZ_DeviceApi.h"
-#include "display/ui/KeyFilterEdit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/KeyFilterEdit.h"
+#include "widgets/UiFeedback.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "base/ProgramValues.h"
 #include "base/ZV_Settings.h"
@@ -33,31 +33,25 @@
 #include "shell/ui/MainDisplay.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/ZVAM_Graphic.h"
+#include "tests/support/NullDeviceApi.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 // A quiet counter: opens, never reports, accepts commands.
-class QuietApi : public TQZ_DeviceApi {
+class QuietApi : public TNullDeviceApi {
 public:
-    int OpenPort(const std::string&, std::string&) override { return 1; }
-    int ClosePort() override { return 1; }
     int GetReport(char, std::string&) override
     {
         QThread::msleep(5);
         return 2; // no report, nothing to hand over
     }
-    int SendCommand(const std::string&, std::string&) override { return 1; }
     int DebugFlags(bool r, bool l) override
     {
         flags.emplace_back(r, l);
         return 0;
     }
-    int DebugLogLimit(int, int) override { return 0; }
-    std::string Debug(bool) override { return {}; }
     std::string DllVersion() override { return "test"; }
-    int EnumerateDevices(std::string&) override { return 0; }
-    std::string EnumerateDevicesErrorMsg() override { return {}; }
     uint8_t StartRpcServer(uint16_t& port, std::string&) override
     {
         ++rpcStarts;
@@ -65,12 +59,6 @@ public:
             port = rpcPortChosen;
         return rpcPortChosen != 0;
     }
-    uint8_t StopRpcServer() override { return 0; }
-    uint8_t StartTcpServer(uint16_t&) override { return 0; }
-    std::string TcpServerError() override { return {}; }
-    uint8_t StopTcpServer() override { return 0; }
-    bool IsFileDevice() override { return false; }
-    void TcpReportLog(const std::string&, int) override {}
 
     std::vector<std::pair<bool, bool>> flags;
     uint16_t rpcPortChosen = 0; ///< 0: the RPC server does not start

@@ -1,15 +1,20 @@
 #pragma once
-// A device for the report thread's test benches (tests, fuzz targets): it
-// opens, takes every command and answers every other call with "nothing",
-// so a stand-in only writes the calls it plays a part in.
+// The one stand-in for the counter library in tests and fuzz targets: it
+// opens, takes every command and answers every other call with "nothing"
+// (GetReport: no report), so a fake writes only the calls it plays a part in.
 
 #include "device/QZ_DeviceApi.h"
 
-class TQZ_QuietDeviceApi : public TQZ_DeviceApi
+class TNullDeviceApi : public TQZ_DeviceApi
 {
   public:
     int OpenPort(const std::string&, std::string&) override { return 1; }
     int ClosePort() override { return 1; }
+    int GetReport(char, std::string& report) override
+    {
+        report.clear();
+        return 2;
+    }
     int SendCommand(const std::string&, std::string&) override { return 1; }
     bool IsFileDevice() override { return false; }
     int DebugFlags(bool, bool) override { return 0; }

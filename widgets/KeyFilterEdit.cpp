@@ -1,4 +1,4 @@
-#include "display/ui/KeyFilterEdit.h"
+#include "widgets/KeyFilterEdit.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 
 #include <QApplication>
 #include <QMessageBox>
