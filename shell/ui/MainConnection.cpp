@@ -7,7 +7,7 @@
 #include "device/QZ_ConnectionModel.h"
 #include "device/QZ_DeviceApi.h"
 #include "diagnostics/LogUnit.h"
-#include "display/ui/UiFeedback.h"
+#include "widgets/UiFeedback.h"
 #include "measurement/ZVM_DataManagement.h"
 #include "shell/ui/AuxWindows.h"
 #include "shell/ui/DropDownCombo.h"
