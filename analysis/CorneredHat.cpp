@@ -183,14 +183,14 @@ THatResult ComputeCorneredHat(TDeviation D, const std::vector<TPhaseData>& Measu
         std::vector<double> s(pairs), edf(pairs);
         int64_t minN = std::numeric_limits<int64_t>::max();
         for (int p = 0; p < pairs; ++p) {
-            s[p] = rows[p]->Sigma * rows[p]->Sigma;
+            s[p] = *rows[p]->Sigma * *rows[p]->Sigma;
             edf[p] = rows[p]->Edf;
             minN = std::min(minN, rows[p]->N);
         }
         const std::vector<double> v = HatSourceVariances(s, n);
 
         for (int i = 0; i < n; ++i) {
-            THatRow out;
+            TStabilityRow out;
             out.Af = af;
             out.Tau = rows[0]->Tau;
             out.N = minN;

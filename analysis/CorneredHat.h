@@ -16,27 +16,13 @@
 #include <string>
 #include <vector>
 
-/// One tau of one source.
-struct THatRow {
-    int64_t Af = 1;
-    double Tau = 0.0;
-    int64_t N = 0; ///< the smallest term count among the pairs
-    /// The source's variance estimate; negative where the differences say
-    /// this source is better than the others can resolve.
-    double Variance = 0.0;
-    /// sqrt(Variance); none where the estimate is negative.
-    std::optional<double> Sigma;
-    /// Confidence limits from the spread of the pair variances carried
-    /// through the solution: v +- z sd. Min is none where the lower limit is
-    /// not positive, Max where even the upper one is not.
-    std::optional<double> Min;
-    std::optional<double> Max;
-    double Edf = 0.0; ///< 0 where the estimate is not positive
-};
 
+/// One source's rows: N is the smallest term count among its pairs; Min is
+/// none where the lower limit is not positive, Max where even the upper one
+/// is not; Edf is 0 where the estimate is not positive.
 struct THatSource {
     std::string Name;
-    std::vector<THatRow> Rows;
+    std::vector<TStabilityRow> Rows;
 };
 
 struct THatResult {

@@ -146,6 +146,7 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
             return std::nullopt;
         row.N = tie.Terms;
         row.Sigma = TieRms(tie);
+        row.Variance = *row.Sigma * *row.Sigma;
         return row;
     }
     if (D == TDeviation::Mtie) {
@@ -154,6 +155,7 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
             return std::nullopt;
         row.N = r.Windows;
         row.Sigma = r.Value;
+        row.Variance = r.Value * r.Value;
         return row;
     }
 
@@ -233,9 +235,10 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
     }
     row.N = sum.Terms;
     row.Alpha = alpha;
+    row.Variance = variance;
     row.Sigma = std::sqrt(variance);
     row.Edf = edf;
-    if (const auto ci = ConfidenceLimits(row.Sigma, edf, Cf_)) {
+    if (const auto ci = ConfidenceLimits(*row.Sigma, edf, Cf_)) {
         row.Min = ci->Min;
         row.Max = ci->Max;
     }
@@ -258,6 +261,7 @@ std::vector<TStabilityRow> TRowBuilder::MtieOctaveRows(const std::vector<int64_t
         row.Tau = static_cast<double>(row.Af) * Tau0_;
         row.N = r.Windows;
         row.Sigma = r.Value;
+        row.Variance = r.Value * r.Value;
         rows.push_back(row);
     }
     return rows;

@@ -109,11 +109,11 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
     out.push_back('\n');
     for (const TStabilityRow& row : Oadev.Rows) {
         const TImpliedAdev fit = ImpliedAdev(s, row.Tau, s.Cf);
-        for (const double v : {row.Tau, row.Min.value_or(NAN), row.Sigma, row.Max.value_or(NAN), fit.Min, fit.Adev,
+        for (const double v : {row.Tau, row.Min.value_or(NAN), row.Sigma.value_or(NAN), row.Max.value_or(NAN), fit.Min, fit.Adev,
                                fit.Max})
             Column(out, 12, v, 3);
         const TImpliedAdev wideFit = ImpliedAdev(s, row.Tau, AgreeCf);
-        const auto wide = ConfidenceLimits(row.Sigma, row.Edf, AgreeCf);
+        const auto wide = ConfidenceLimits(row.Sigma.value_or(NAN), row.Edf, AgreeCf);
         const bool agree = wide && wideFit.Min <= wide->Max && wideFit.Max >= wide->Min;
         Text(out, 8, agree ? "yes" : "no");
         out.push_back('\n');

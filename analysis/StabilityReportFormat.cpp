@@ -242,8 +242,7 @@ std::string FormatStabilityCsv(const std::vector<TStabilityResult>& Results)
             out.push_back(',');
             optional(row.Min);
             out.push_back(',');
-            if (std::isfinite(row.Sigma))
-                AppendShortest(out, row.Sigma);
+            optional(row.Sigma);
             out.push_back(',');
             optional(row.Max);
             out.push_back('\n');
@@ -269,7 +268,7 @@ std::string FormatHatTable(const std::vector<THatResult>& Results, double Cf)
             for (size_t c = 0; c < 7; ++c)
                 Cell(out, widths[c], [&] { out.append(heads[c]); });
             out.push_back('\n');
-            for (const THatRow& row : source.Rows) {
+            for (const TStabilityRow& row : source.Rows) {
                 Cell(out, WAf, [&] { AppendInt(out, row.Af); });
                 Cell(out, WTau, [&] { AppendScientific(out, row.Tau, 4); });
                 Cell(out, WN, [&] { AppendInt(out, row.N); });
@@ -303,7 +302,7 @@ std::string FormatHatJson(const std::vector<THatResult>& Results)
             first = false;
             out.append("{\"deviation\": \"").append(HatName(r.Deviation)).append("\", \"source\": \"");
             out.append(source.Name).append("\", ");
-            JsonObjectRest(out, r.Tau0, r.Points, r.Gaps, source.Rows, [&](const THatRow& row) {
+            JsonObjectRest(out, r.Tau0, r.Points, r.Gaps, source.Rows, [&](const TStabilityRow& row) {
                 JsonRowStart(out, row.Af, row.Tau, row.N, std::nullopt, row.Min, row.Sigma, row.Max);
                 out.append(", \"variance\": ");
                 JsonNumber(out, row.Variance);
@@ -323,7 +322,7 @@ std::string FormatHatCsv(const std::vector<THatResult>& Results)
     };
     for (const THatResult& r : Results)
         for (const THatSource& source : r.Sources)
-            for (const THatRow& row : source.Rows) {
+            for (const TStabilityRow& row : source.Rows) {
                 out.append(HatName(r.Deviation)).push_back(',');
                 out.append(source.Name).push_back(',');
                 AppendInt(out, row.Af);

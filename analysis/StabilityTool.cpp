@@ -15,6 +15,8 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -63,8 +65,9 @@ void RefuseOutOfRange(const std::string& Name, const std::vector<TStabilityRow>&
 {
     for (const TStabilityRow& row : Rows) {
         const double tau2 = row.Tau * row.Tau;
-        const bool overflow = !std::isfinite(row.Sigma) || !std::isfinite(tau2);
-        const bool underflow = !overflow && ((row.Sigma != 0.0 && !std::isnormal(row.Sigma)) || !(tau2 > 0.0));
+        const double sigma = row.Sigma.value_or(std::numeric_limits<double>::quiet_NaN());
+        const bool overflow = !std::isfinite(sigma) || !std::isfinite(tau2);
+        const bool underflow = !overflow && ((sigma != 0.0 && !std::isnormal(sigma)) || !(tau2 > 0.0));
         if (overflow || underflow)
             throw EStabilityInput(Name + " at AF " + std::to_string(row.Af) + ": the result " +
                                   (overflow ? "overflows" : "underflows") +
@@ -264,7 +267,7 @@ TStabilityToolRun RunHat(const TStabilityToolOptions& Options, const TReadProgre
         for (const THatSource& s : h.Sources) {
             if (LessThanAsked(Options, s.Rows))
                 run.ExitStatus = 2;
-            for (const THatRow& row : s.Rows)
+            for (const TStabilityRow& row : s.Rows)
                 if (row.Variance < 0)
                     run.Notes.push_back(name + ": " + s.Name + " at tau " + Shortest(row.Tau) +
                                         " s: negative variance estimate " + Shortest(row.Variance) +
@@ -377,19 +380,9 @@ std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& Hats)
             r.Gaps = h.Gaps;
             r.Label =
                 s.Name + (Hats.size() > 1 ? " " + std::string(DeviationName(h.Deviation)) : std::string());
-            for (const THatRow& hr : s.Rows) {
-                if (!hr.Sigma)
-                    continue;
-                TStabilityRow row;
-                row.Af = hr.Af;
-                row.Tau = hr.Tau;
-                row.N = hr.N;
-                row.Sigma = *hr.Sigma;
-                row.Min = hr.Min;
-                row.Max = hr.Max;
-                row.Edf = hr.Edf;
-                r.Rows.push_back(row);
-            }
+            // The negative estimates have no sigma to draw.
+            std::copy_if(s.Rows.begin(), s.Rows.end(), std::back_inserter(r.Rows),
+                         [](const TStabilityRow& row) { return row.Sigma.has_value(); });
             traces.push_back(std::move(r));
         }
     return traces;

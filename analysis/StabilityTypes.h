@@ -64,7 +64,9 @@ struct TStabilityRow {
     double Tau = 0.0;         ///< m * tau0 in seconds
     int64_t N = 0;            ///< number of terms, as Stable32 counts them
     std::optional<int> Alpha; ///< dominant power-law noise exponent; none where it does not apply (MTIE)
-    double Sigma = 0.0;
+    /// The deviation (for MTIE and TIE rms the time error itself); none where
+    /// the variance is negative.
+    std::optional<double> Sigma;
     std::optional<double> Min; ///< lower confidence limit
     std::optional<double> Max; ///< upper confidence limit
     double Edf = 0.0;          ///< equivalent degrees of freedom, 0 where none applies
@@ -74,6 +76,10 @@ struct TStabilityRow {
     std::optional<int64_t> AlphaAf;
     /// For a hybrid (TheoH): which estimator gave this row, Oadev or Theobr.
     std::optional<TDeviation> Part;
+    /// The estimate's variance: sigma squared, or for a source of the
+    /// N-cornered hat the least-squares solution, which comes out negative
+    /// where the differences say this source is better than they resolve.
+    double Variance = 0.0;
 };
 
 struct TStabilityResult {

@@ -481,6 +481,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
             variance = TimeVariance(sum, L.M, tau0);
             break;
         }
+        row.Variance = variance;
         row.Sigma = std::sqrt(variance);
         const TVarianceFilter filter = (D == TDeviation::Mdev || D == TDeviation::Tdev)
                                            ? TVarianceFilter::Modified
@@ -488,7 +489,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
         // HDEV's terms do not overlap (S = 1); the others overlap by m over the stride.
         const double overlap = D == TDeviation::Hdev ? 1.0 : static_cast<double>(L.R);
         row.Edf = GreenhallEdf(alpha, Order(D), L.M, filter, overlap, sum.Terms);
-        if (const auto ci = ConfidenceLimits(row.Sigma, row.Edf, Cf)) {
+        if (const auto ci = ConfidenceLimits(*row.Sigma, row.Edf, Cf)) {
             row.Min = ci->Min;
             row.Max = ci->Max;
         }

@@ -235,7 +235,8 @@ void TSigmaTauPlot::SetTraces(const std::vector<TSigmaTauTrace>& traces, const T
         plus.clear();
         size_t nextBreak = 0;
         for (const TStabilityRow& row : trace.Result.Rows) {
-            if (!(row.Sigma > 0.0) || !(row.Tau > 0.0) || !std::isfinite(row.Sigma))
+            const double sigma = row.Sigma.value_or(0.0);
+            if (!(sigma > 0.0) || !(row.Tau > 0.0) || !std::isfinite(sigma))
                 continue; // a log axis has no place for zero
             // A point with no value (NaN) is where the graph lifts its pen.
             bool broken = false;
@@ -250,11 +251,11 @@ void TSigmaTauPlot::SetTraces(const std::vector<TSigmaTauTrace>& traces, const T
                 plus.push_back(0.0);
             }
             keys.push_back(row.Tau);
-            values.push_back(row.Sigma);
-            const double lo = row.Min && *row.Min > 0.0 ? *row.Min : row.Sigma;
-            const double hi = row.Max && std::isfinite(*row.Max) ? *row.Max : row.Sigma;
-            minus.push_back(std::max(0.0, row.Sigma - lo));
-            plus.push_back(std::max(0.0, hi - row.Sigma));
+            values.push_back(sigma);
+            const double lo = row.Min && *row.Min > 0.0 ? *row.Min : sigma;
+            const double hi = row.Max && std::isfinite(*row.Max) ? *row.Max : sigma;
+            minus.push_back(std::max(0.0, sigma - lo));
+            plus.push_back(std::max(0.0, hi - sigma));
             tauLo = std::min(tauLo, row.Tau);
             tauHi = std::max(tauHi, row.Tau);
             lowest = std::min(lowest, lo);
@@ -408,9 +409,9 @@ void TSigmaTauPlot::DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDevia
     double tau = 0.0, sigma = 0.0;
     for (const auto& trace : traces) {
         for (const auto& row : trace.Result.Rows)
-            if (row.Sigma > 0.0 && row.Tau > 0.0) {
+            if (row.Sigma.value_or(0.0) > 0.0 && row.Tau > 0.0) {
                 tau = row.Tau;
-                sigma = row.Sigma;
+                sigma = *row.Sigma;
                 break;
             }
         if (tau > 0.0)

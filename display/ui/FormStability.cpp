@@ -106,7 +106,7 @@ QString TauList(const std::vector<TStabilityRow>& rows)
 // One source of the hat as a trace: the positive estimates as a curve with
 // their intervals, the negative ones as their upper limits (when the
 // interval gives one), never as a small made-up value. Negative receives
-// the negative estimates' rows (Sigma 0, Max the upper limit if any).
+// the negative estimates' rows (no Sigma, Max the upper limit if any).
 TSigmaTauTrace HatTrace(const THatResult& r, const THatSource& source, std::vector<TStabilityRow>& negative)
 {
     TSigmaTauTrace t;
@@ -115,20 +115,12 @@ TSigmaTauTrace HatTrace(const THatResult& r, const THatSource& source, std::vect
     t.Result.Points = r.Points;
     t.Result.Gaps = r.Gaps;
     negative.clear();
-    for (const THatRow& row : source.Rows) {
-        TStabilityRow out;
-        out.Af = row.Af;
-        out.Tau = row.Tau;
-        out.N = row.N;
-        out.Min = row.Min;
-        out.Max = row.Max;
-        out.Edf = row.Edf;
+    for (const TStabilityRow& row : source.Rows) {
         if (row.Sigma) {
-            out.Sigma = *row.Sigma;
-            t.Result.Rows.push_back(out);
+            t.Result.Rows.push_back(row);
             continue;
         }
-        negative.push_back(out);
+        negative.push_back(row);
         t.Breaks.push_back(row.Tau); // no line across the estimate left out
         if (row.Max)
             t.UpperBounds.emplace_back(row.Tau, *row.Max);
@@ -598,8 +590,7 @@ void TFormStability::FillTable(const TStabilityResult& r)
 {
     // The hat's negative estimates are rows of their own, without a sigma.
     std::vector<TStabilityRow> rows = r.Rows;
-    for (TStabilityRow row : tableNegative_) {
-        row.Sigma = -1.0; // no deviation has a negative sigma: the mark of the hat's negative estimate
+    for (const TStabilityRow& row : tableNegative_) {
         rows.insert(
             std::find_if(rows.begin(), rows.end(), [&](const TStabilityRow& x) { return x.Tau > row.Tau; }),
             row);
@@ -609,7 +600,7 @@ void TFormStability::FillTable(const TStabilityResult& r)
     Table->setToolTip(QString::fromStdString(StatsBlock("")).trimmed());
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const TStabilityRow& row = rows[static_cast<size_t>(i)];
-        const bool negative = row.Sigma < 0.0;
+        const bool negative = !row.Sigma;
         const QString cells[7] = {
             QString::number(row.Af),
             QString::fromStdString(TStabilityExport::Tau(row.Tau)),
@@ -701,8 +692,7 @@ QString TFormStability::ExportCsv(const QString& fileName)
     Refresh();
     // The hat's negative estimates as rows with an empty sigma.
     TStabilityResult r = tableResult_;
-    for (TStabilityRow row : tableNegative_) {
-        row.Sigma = std::numeric_limits<double>::quiet_NaN();
+    for (const TStabilityRow& row : tableNegative_) {
         r.Rows.insert(std::find_if(r.Rows.begin(), r.Rows.end(),
                                    [&](const TStabilityRow& x) { return x.Tau > row.Tau; }),
                       row);

@@ -50,7 +50,7 @@ TTauSelection Octave()
 struct TCoverage {
     int Inside = 0;
     int Checked = 0;
-    void Add(const THatRow& Row, double Expected)
+    void Add(const TStabilityRow& Row, double Expected)
     {
         ++Checked;
         const bool aboveMin = !Row.Min || *Row.Min <= Expected;
@@ -103,7 +103,7 @@ TEST(CorneredHat, EachSourceWithinItsConfidenceIntervalOfTheConfiguredLevel)
     TCoverage coverage;
     for (size_t s = 0; s < 4; ++s) {
         ASSERT_GE(r.Sources[s].Rows.size(), 8u);
-        for (const THatRow& row : r.Sources[s].Rows) {
+        for (const TStabilityRow& row : r.Sources[s].Rows) {
             // White FM: adev(tau) = level / sqrt(tau).
             const double expected = truth[s] / std::sqrt(row.Tau);
             coverage.Add(row, expected);
@@ -125,7 +125,7 @@ TEST(CorneredHat, EqualSourcesShareTheLevel)
     const THatResult r = ComputeCorneredHat(TDeviation::Oadev, measured, {"a", "b"}, true, "ref", Octave());
     ASSERT_EQ(r.Sources.size(), 3u);
     for (const THatSource& src : r.Sources) {
-        const THatRow& first = src.Rows.front();
+        const TStabilityRow& first = src.Rows.front();
         ASSERT_EQ(first.Af, 1);
         ASSERT_TRUE(first.Sigma);
         EXPECT_NEAR(*first.Sigma, 2e-12, 0.1e-12) << src.Name;
@@ -145,7 +145,7 @@ TEST(CorneredHat, OneTenTimesBetterSourceIsResolvedOrReportedNegative)
     TCoverage coverage;
     int negative = 0;
     for (size_t s = 0; s < 3; ++s)
-        for (const THatRow& row : r.Sources[s].Rows) {
+        for (const TStabilityRow& row : r.Sources[s].Rows) {
             coverage.Add(row, truth[s] / std::sqrt(row.Tau));
             if (row.Variance < 0.0) {
                 EXPECT_EQ(s, 2u) << "only the good source may come out negative, af " << row.Af;
@@ -172,7 +172,7 @@ TEST(CorneredHat, GapsInAnySeriesAreGapsOfTheHat)
     const THatResult r = ComputeCorneredHat(TDeviation::Mdev, measured, {"a", "b"}, true, "ref", Octave());
     EXPECT_EQ(r.Gaps, 2);
     for (const THatSource& src : r.Sources)
-        for (const THatRow& row : src.Rows)
+        for (const TStabilityRow& row : src.Rows)
             EXPECT_FALSE(std::isnan(row.Variance)) << src.Name << " af " << row.Af;
 }
 

@@ -322,7 +322,7 @@ void ExpectDefinitions(const TX& X, double Tau0)
             const TStabilityRow& got = r.Rows[row++];
             EXPECT_EQ(got.Af, m);
             EXPECT_EQ(got.N, want->N) << "AF " << m;
-            EXPECT_NEAR(got.Sigma, want->Sigma, 1e-12 * want->Sigma) << "AF " << m;
+            EXPECT_NEAR(got.Sigma.value(), want->Sigma, 1e-12 * want->Sigma) << "AF " << m;
         }
         EXPECT_EQ(row, r.Rows.size());
     }

@@ -86,7 +86,7 @@ TEST(LiveCorneredHat, EachSourceComesOutNearItsOwnLevelWithTheTimeBaseFirst)
     const std::vector<double> expected = {timeBase, levels[0], levels[1], levels[2]};
     for (size_t s = 0; s < expected.size(); ++s)
         for (size_t row = 0; row < 4; ++row) { // tau 1, 2, 4, 8 s
-            const THatRow& r = hat.Result.Sources[s].Rows.at(row);
+            const TStabilityRow& r = hat.Result.Sources[s].Rows.at(row);
             const double want = expected[s] / std::sqrt(r.Tau);
             ASSERT_TRUE(r.Sigma) << "source " << s << " tau " << r.Tau;
             EXPECT_NEAR(*r.Sigma, want, 0.15 * want) << "source " << s << " tau " << r.Tau;

@@ -222,7 +222,7 @@ TEST(LiveSourceSwitch, RecomputedSeriesEqualTheNewSourceRunFromTheStart)
                 const TStabilityResult b = reference.Snapshot(k, shown, d);
                 ASSERT_EQ(a.Rows.size(), b.Rows.size()) << DeviationName(d);
                 for (size_t i = 0; i < a.Rows.size(); ++i)
-                    EXPECT_NEAR(a.Rows[i].Sigma, b.Rows[i].Sigma, 1e-12 * b.Rows[i].Sigma)
+                    EXPECT_NEAR(a.Rows[i].Sigma.value(), b.Rows[i].Sigma.value(), 1e-12 * *b.Rows[i].Sigma)
                         << DeviationName(d) << " m=" << a.Rows[i].Af;
             }
         }
@@ -330,7 +330,7 @@ TEST_F(LiveFeed, LostReportsInPhaseModesAreGapsOfTheRightLength)
             const TStabilityRow& b = batch.Rows[i];
             EXPECT_EQ(a.Af, b.Af);
             EXPECT_EQ(a.N, b.N) << DeviationName(d) << " m=" << a.Af;
-            EXPECT_NEAR(a.Sigma, b.Sigma, 1e-9 * b.Sigma) << DeviationName(d) << " m=" << a.Af;
+            EXPECT_NEAR(a.Sigma.value(), b.Sigma.value(), 1e-9 * *b.Sigma) << DeviationName(d) << " m=" << a.Af;
             EXPECT_EQ(a.Alpha, b.Alpha) << DeviationName(d) << " m=" << a.Af;
             ASSERT_TRUE(a.Max && b.Max);
             EXPECT_NEAR(*a.Max, *b.Max, 1e-9 * *b.Max) << DeviationName(d) << " m=" << a.Af;
@@ -454,7 +454,7 @@ TEST_F(LiveFeed, AnEarlySmallGapKeepsTheDeviationsComing)
         const TStabilityResult r = live_.Snapshot(2, TLiveSource::PhaseDifference, TDeviation::Oadev);
         ASSERT_GE(r.Rows.size(), 8u);
         for (const TStabilityRow& row : r.Rows)
-            EXPECT_TRUE(std::isfinite(row.Sigma) && row.Sigma > 0) << "m=" << row.Af;
+            EXPECT_TRUE(row.Sigma && std::isfinite(*row.Sigma) && *row.Sigma > 0) << "m=" << row.Af;
     }
 }
 

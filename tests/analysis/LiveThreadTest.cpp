@@ -71,7 +71,7 @@ TEST(LiveThreads, ReportsStoredWhileTheGuiThreadRestartsAndReads)
         const TStabilityResult r = live.Snapshot(5, TLiveSource::PhaseDifference, TDeviation::Oadev);
         EXPECT_LE(r.Points, Reports);
         for (const TStabilityRow& row : r.Rows)
-            EXPECT_GT(row.Sigma, 0.0);
+            EXPECT_GT(row.Sigma.value(), 0.0);
         EXPECT_LE(live.History(3, TLiveSource::Phase, dropped).size(), static_cast<size_t>(Reports));
         EXPECT_LE(run.Reports, Reports);
         EXPECT_LE(live.Points(24, TLiveSource::Phase), Reports);

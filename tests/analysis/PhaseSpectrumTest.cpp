@@ -102,9 +102,9 @@ TEST(PhaseSpectrum, SimulatedPowerLawNoiseGivesItsLevelSlopeAndAdev)
         for (const TStabilityRow& row : oadev.Rows) {
             const TImpliedAdev implied = ImpliedAdev(s, row.Tau, 0.95);
             EXPECT_GE(implied.Max * (1 + slack), *row.Min)
-                << "tau " << row.Tau << ": OADEV " << row.Sigma << ", fit " << implied.Adev;
+                << "tau " << row.Tau << ": OADEV " << *row.Sigma << ", fit " << implied.Adev;
             EXPECT_LE(implied.Min * (1 - slack), *row.Max)
-                << "tau " << row.Tau << ": OADEV " << row.Sigma << ", fit " << implied.Adev;
+                << "tau " << row.Tau << ": OADEV " << *row.Sigma << ", fit " << implied.Adev;
             // Up to 1 s the fit's own interval is no blanket: at most as wide
             // as the measured one, or 10 %. (Beyond, the few lowest rows
             // leave the slowest types' levels loose.)

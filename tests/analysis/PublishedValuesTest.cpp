@@ -22,8 +22,8 @@ void ExpectPublished(const TPhaseData& Data, const std::vector<int64_t>& Factors
     ASSERT_EQ(r.Rows.size(), Factors.size()) << DeviationName(P.Deviation);
     for (size_t i = 0; i < Factors.size(); ++i) {
         EXPECT_EQ(r.Rows[i].Af, Factors[i]);
-        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma, P.Sigma[i], Digits))
-            << DeviationName(P.Deviation) << " AF " << Factors[i] << ": " << r.Rows[i].Sigma
+        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma.value(), P.Sigma[i], Digits))
+            << DeviationName(P.Deviation) << " AF " << Factors[i] << ": " << *r.Rows[i].Sigma
             << " vs published " << P.Sigma[i];
     }
 }

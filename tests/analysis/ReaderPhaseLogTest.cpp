@@ -268,7 +268,7 @@ TEST(PhaseLogReader, ReCenterIsOneBridgedDifference)
         const auto ra = ComputeStabilityRow(TDeviation::Oadev, pa, m);
         const auto rb = ComputeStabilityRow(TDeviation::Oadev, pb, m);
         ASSERT_TRUE(ra && rb);
-        EXPECT_NEAR(rb->Sigma, ra->Sigma, 0.02 * ra->Sigma) << "m = " << m;
+        EXPECT_NEAR(rb->Sigma.value(), ra->Sigma.value(), 0.02 * *ra->Sigma) << "m = " << m;
     }
 }
 

@@ -34,7 +34,7 @@ int FlickerPmByModifiedRatio(const TStabilityResult& oadev, const TStabilityResu
         for (const TStabilityRow& m : mdev.Rows)
             if (a.Af == m.Af && a.Af > 1) {
                 ++compared;
-                const double ratio = (m.Sigma * m.Sigma) / (a.Sigma * a.Sigma);
+                const double ratio = (*m.Sigma * *m.Sigma) / (*a.Sigma * *a.Sigma);
                 flicker += ratio > std::sqrt(TheoreticalModRatio(a.Af, 2) * TheoreticalModRatio(a.Af, 1));
             }
     return flicker;
@@ -64,8 +64,8 @@ TEST(SimulatedNoise, EngineFindsTheConfiguredDeviationAndNoiseType)
             const int64_t levelAf = c.alpha == -1 ? std::max<int64_t>(16, 1000 / gate.ms) : 1000 / gate.ms;
             const auto oneSecond = ComputeStabilityRow(TDeviation::Oadev, data, levelAf, 1, Confidence);
             ASSERT_TRUE(oneSecond && oneSecond->Min && oneSecond->Max) << options;
-            EXPECT_LE(*oneSecond->Min, c.level) << options << ": ADEV(1 s) " << oneSecond->Sigma;
-            EXPECT_GE(*oneSecond->Max, c.level) << options << ": ADEV(1 s) " << oneSecond->Sigma;
+            EXPECT_LE(*oneSecond->Min, c.level) << options << ": ADEV(1 s) " << *oneSecond->Sigma;
+            EXPECT_GE(*oneSecond->Max, c.level) << options << ": ADEV(1 s) " << *oneSecond->Sigma;
 
             const TStabilityResult result =
                 ComputeStability(TDeviation::Oadev, data, TTauSelection{}, Confidence);

@@ -141,7 +141,7 @@ TEST(StablePhaseFile, EveryRowOfEveryDeviation)
             EXPECT_DOUBLE_EQ(got.Tau, static_cast<double>(want.Af));
             EXPECT_EQ(got.N, want.N);
             ASSERT_TRUE(got.Min && got.Max);
-            EXPECT_TRUE(reference::MatchesPrinted(got.Sigma, want.Sigma, 5)) << got.Sigma;
+            EXPECT_TRUE(reference::MatchesPrinted(got.Sigma.value(), want.Sigma, 5)) << *got.Sigma;
             // Below ten frequency values per factor (AF 128 and 256 here)
             // Stable32 repeats the shorter tau's noise type; we identify it at
             // the largest factor that has ten, AF 100, and say so in the row.
@@ -156,8 +156,8 @@ TEST(StablePhaseFile, EveryRowOfEveryDeviation)
                 EXPECT_LE(reference::PrintedUnits(*got.Max, want.Max, 5), kRoundingUnits) << *got.Max;
                 continue;
             }
-            const double tailMin = 1.0 - TailOf(want.Min, got.Sigma, got.Edf);
-            const double tailMax = TailOf(want.Max, got.Sigma, got.Edf);
+            const double tailMin = 1.0 - TailOf(want.Min, *got.Sigma, got.Edf);
+            const double tailMax = TailOf(want.Max, *got.Sigma, got.Edf);
             EXPECT_NEAR(tailMin, kOneSigmaTail, kTailTolerance) << "min, edf " << got.Edf;
             EXPECT_NEAR(tailMax, kOneSigmaTail, kTailTolerance) << "max, edf " << got.Edf;
             worst = std::max({worst, std::fabs(tailMin - kOneSigmaTail), std::fabs(tailMax - kOneSigmaTail)});
@@ -182,11 +182,11 @@ TEST(StablePhaseFile, MtieOctaves)
         EXPECT_EQ(r.Rows[i].Af, want[i].Af);
         EXPECT_EQ(r.Rows[i].N, want[i].N);
         EXPECT_FALSE(r.Rows[i].Alpha || r.Rows[i].Min || r.Rows[i].Max);
-        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma, want[i].Sigma, 5)) << r.Rows[i].Sigma;
+        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma.value(), want[i].Sigma, 5)) << *r.Rows[i].Sigma;
         // The sliding-window routine for any factor agrees with the halving one.
         const auto single = ComputeStabilityRow(TDeviation::Mtie, reference::StablePhaseFile(), want[i].Af);
         ASSERT_TRUE(single);
-        EXPECT_DOUBLE_EQ(single->Sigma, r.Rows[i].Sigma);
+        EXPECT_DOUBLE_EQ(single->Sigma.value(), r.Rows[i].Sigma.value());
         EXPECT_EQ(single->N, r.Rows[i].N);
     }
 }

@@ -115,11 +115,11 @@ TEST(StableReferenceTables, EveryRowAgrees)
                                      : reference::MatchesPrinted(static_cast<double>(row.N), static_cast<double>(t.N), 5))
                 << where << ": n " << row.N << " vs " << t.N;
             if (c.Deviation == TDeviation::Tierms) {
-                EXPECT_TRUE(Near(row.Sigma, t.Sigma, 1e-4)) << where << ": " << row.Sigma << " vs " << t.Sigma;
+                EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4)) << where << ": " << *row.Sigma << " vs " << t.Sigma;
                 EXPECT_FALSE(row.Alpha.has_value()) << where;
                 continue;
             }
-            EXPECT_TRUE(Near(row.Sigma, t.Sigma, 1e-4)) << where << ": " << row.Sigma << " vs " << t.Sigma;
+            EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4)) << where << ": " << *row.Sigma << " vs " << t.Sigma;
             EXPECT_EQ(row.Alpha, t.Alpha) << where;
             if (!t.HasInterval || Listed(c.OwnEdf, t.Af))
                 continue;

@@ -63,7 +63,7 @@ void ExpectSameTable(const TStabilityResult& Live, const TStabilityResult& Batch
         EXPECT_EQ(l.N, b.N);
         // Rounding only: the phase here carries a frequency offset a million
         // times its noise, and the two sum windows differently.
-        EXPECT_NEAR(l.Sigma, b.Sigma, kRounding * b.Sigma);
+        EXPECT_NEAR(l.Sigma.value(), b.Sigma.value(), kRounding * *b.Sigma);
         // Where the factor is too short to tell the noise, the live view
         // tells it at an octave below, the batch at any factor below.
         EXPECT_EQ(l.AlphaAf.has_value(), b.AlphaAf.has_value());

@@ -167,7 +167,7 @@ TEST_F(FormStabilityTest, PlotsTheCheckedReportedChannelsInTheirColoursWithTheTa
     EXPECT_EQ(form.Table->item(2, 2)->text(), QString::number(r.Rows[2].N));
     char buf[32];
     const auto end =
-        std::to_chars(buf, buf + sizeof buf, r.Rows[2].Sigma, std::chars_format::scientific, 4).ptr;
+        std::to_chars(buf, buf + sizeof buf, r.Rows[2].Sigma.value(), std::chars_format::scientific, 4).ptr;
     EXPECT_EQ(form.Table->item(2, 5)->text(), QString::fromLatin1(buf, static_cast<int>(end - buf)));
     const QString status = form.LabelStatus->text();
     EXPECT_TRUE(status.contains("acquisition started")) << status.toStdString();

@@ -26,8 +26,8 @@ TStabilityResult Result(TDeviation d, double sigma1, int rows)
         row.N = r.Points - row.Af;
         row.Alpha = 0;
         row.Sigma = sigma1 / std::sqrt(row.Tau);
-        row.Min = row.Sigma * 0.9;
-        row.Max = row.Sigma * 1.2;
+        row.Min = *row.Sigma * 0.9;
+        row.Max = *row.Sigma * 1.2;
         r.Rows.push_back(row);
     }
     return r;
