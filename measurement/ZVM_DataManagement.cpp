@@ -108,6 +108,8 @@ void TZVM_DataManagement::Clear()
     FDICount = 0;
     DisplayText.clear();
     ReportText.clear();
+    Report.clear();
+    reportTextStale_ = false;
     KnownFrequ.fill(0.0);
     sinceLast_.fill(-1);
     lineBreak_.fill(TQZ_Break::FirstReport);
