@@ -89,11 +89,6 @@ TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
 
 namespace {
 
-// The powers of ten a double holds exactly, up to the 19 digits a fraction
-// read in 64 bits has.
-constexpr double ExactPow10[20] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-
 [[noreturn]] void NotAValue(std::string_view S)
 {
     throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
@@ -121,11 +116,8 @@ TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
         NotAValue(S);
     uint64_t magnitude = 0;
     if (head.size() <= 18) { // cannot overflow
-        for (char c : head) {
-            if (c < '0' || c > '9')
-                NotAValue(S);
-            magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-        }
+        if (!ReadDigits(head, magnitude))
+            NotAValue(S);
     } else {
         auto [p, ec] = std::from_chars(head.data(), head.data() + head.size(), magnitude);
         if (ec != std::errc() || p != head.data() + head.size())
@@ -142,16 +134,9 @@ TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
         tail.remove_suffix(1);
     double frac = 0.0;
     uint64_t digits = 0;
-    bool digitsOnly = tail.size() <= 19;
-    for (size_t i = 0; digitsOnly && i < tail.size(); ++i) {
-        digitsOnly = tail[i] >= '0' && tail[i] <= '9';
-        digits = digits * 10 + static_cast<uint64_t>(tail[i] - '0');
-    }
-    if (digitsOnly && digits < (uint64_t{1} << 53)) {
-        // Both the digits and the power of ten are exact doubles, and the
-        // quotient is rounded once: the double from_chars gives for 0.ddd.
-        frac = static_cast<double>(digits) / ExactPow10[tail.size()];
-    } else if (!tail.empty()) {
+    // DecimalValue gives the double from_chars gives for "0.ddd".
+    const bool read = ReadDigits(tail, digits) && DecimalValue(digits, static_cast<int>(tail.size()), frac);
+    if (!read && !tail.empty()) {
         char buf[64];
         if (tail.size() > sizeof buf - 2)
             NotAValue(S);

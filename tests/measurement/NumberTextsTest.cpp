@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -143,7 +144,7 @@ TEST(NumberTexts, FixedBreaksExactTiesToEven)
     // odd / 2^(d+1) lies exactly halfway between two texts with d decimals;
     // with an integer part in front the tie must still go to the even digit.
     TMismatches m;
-    for (int d = 0; d <= 19; ++d)
+    for (int d = 0; d <= 27; ++d)
         for (uint64_t j = 1; j < 4000; j += 2)
             for (double whole : {0.0, 1.0, 7.0, 76.0, 8191.0, 1e6, 1e7 + 3.0})
                 for (double sign : {1.0, -1.0}) {
@@ -161,10 +162,10 @@ TEST(NumberTexts, FixedMatchesToCharsOnRandomValues)
     // Half the draws are any finite double at all; the other half are values
     // the program shows: frequencies, phase fractions and relative offsets.
     std::mt19937_64 rng(20261217);
-    std::uniform_int_distribution<int> decimals(0, 19);
+    std::uniform_int_distribution<int> decimals(0, 30);
     std::uniform_real_distribution<double> frequency(1000.0, 131072000.0);
     std::uniform_real_distribution<double> fraction(-1.0, 1.0);
-    std::uniform_real_distribution<double> exponent(-15.0, 12.0);
+    std::uniform_real_distribution<double> exponent(-24.0, 12.0);
     TMismatches m;
     const long count = RandomCount();
     for (long i = 0; i < count; ++i) {
@@ -197,7 +198,7 @@ TEST(NumberTexts, ScientificMatchesToChars)
         for (int p = 0; p <= 17; ++p)
             CheckScientific(m, v, p);
     std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> exponent(-14.0, 8.0);
+    std::uniform_real_distribution<double> exponent(-25.0, 8.0);
     std::uniform_int_distribution<int> precision(0, 17);
     const long count = RandomCount() / 2;
     for (long i = 0; i < count; ++i) {
@@ -212,6 +213,100 @@ TEST(NumberTexts, ScientificMatchesToChars)
         CheckScientific(m, v, i % 4 == 1 ? 7 : precision(rng));
     }
     EXPECT_EQ(m.Count(), 0);
+}
+
+// The digits of a decimal text, and its decimals, as the readers pass them.
+bool ReadWithDecimalValue(const std::string& text, double& value)
+{
+    unsigned __int128 digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (char c : text) {
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        digits = digits * 10 + static_cast<unsigned>(c - '0');
+        decimals += point ? 1 : 0;
+    }
+    return DecimalValue(digits, decimals, value);
+}
+
+void CheckDecimal(TMismatches& m, const std::string& text, long& taken)
+{
+    double want = 0.0, got = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    if (!ReadWithDecimalValue(text, got))
+        return;
+    ++taken;
+    if (got != want) {
+        char a[40], b[40];
+        std::snprintf(a, sizeof a, "%a", got);
+        std::snprintf(b, sizeof b, "%a", want);
+        m.Check(want, 0, text + " " + a, text + " " + b);
+    }
+}
+
+TEST(NumberTexts, DecimalValueMatchesFromChars)
+{
+    // Decimal texts as the counter sends them (up to 26 digits, every
+    // position of the point, runs of nines and zeros): DecimalValue must give
+    // from_chars' double whenever it takes the digits, and take nearly all.
+    std::mt19937_64 rng(3);
+    TMismatches m;
+    long taken = 0;
+    const long count = RandomCount() / 2;
+    for (long i = 0; i < count; ++i) {
+        const int length = 1 + static_cast<int>(rng() % 26);
+        const int decimals = static_cast<int>(rng() % static_cast<uint64_t>(length));
+        std::string text;
+        for (int d = 0; d < length; ++d) {
+            if (d == length - decimals)
+                text.push_back('.');
+            const uint64_t r = rng() % 16;
+            text.push_back(r < 3 ? '9' : r < 6 ? '0' : static_cast<char>('0' + r % 10));
+        }
+        CheckDecimal(m, text, taken);
+    }
+    EXPECT_GT(taken, count * 9 / 10);
+    // Exactly halfway between two doubles above 2^53 (an odd integer there),
+    // and a hair either side of it.
+    for (uint64_t j = 0; j < 2000; ++j) {
+        const uint64_t tie = (uint64_t{1} << 53) + 2 * (j * 7919) + 1;
+        const std::string whole = std::to_string(tie);
+        CheckDecimal(m, whole, taken);
+        CheckDecimal(m, whole + ".000000000001", taken);
+        CheckDecimal(m, std::to_string(tie - 1) + ".999999999999", taken);
+    }
+    EXPECT_EQ(m.Count(), 0);
+}
+
+TEST(NumberTexts, ReadDigitsTakesOnlyDigits)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        uint64_t value;
+    } cases[] = {
+        {"", true, 0},
+        {"7", true, 7},
+        {"12345678", true, 12345678},
+        {"0000000000123456789", true, 123456789},
+        {"9999999999999999999", true, 9999999999999999999ULL},
+        {"99999999999999999999", false, 0}, // 20 digits
+        {"1234567:", false, 0},              // the characters either side of the digits
+        {"/2345678", false, 0},
+        {"12345 78", false, 0},
+        {"123456789-", false, 0},
+        {"1234\x80678", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t v = 0;
+        EXPECT_EQ(ReadDigits(c.text, v), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
 }
 
 TEST(NumberTexts, TableTexts)
