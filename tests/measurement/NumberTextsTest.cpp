@@ -298,7 +298,7 @@ TEST(NumberTexts, ReadDigitsTakesOnlyDigits)
         {"/2345678", false, 0},
         {"12345 78", false, 0},
         {"123456789-", false, 0},
-        {"1234\x80678", false, 0},
+        {"1234\x80" "678", false, 0},
     };
     for (const auto& c : cases) {
         uint64_t v = 0;
