@@ -121,7 +121,7 @@ void TMainDisplay::Redraw()
         return;
     update_->Redraw(MakeTick());
     FollowShownScale();
-    context_->Controls.Image1->update();
+    view_->ShowChanged();
 }
 
 void TMainDisplay::AnzeigeTimerTimer()
@@ -139,6 +139,6 @@ void TMainDisplay::AnzeigeTimerTimer()
     c.ProgressIndicator->setText(Latin1(texts.ProgressIndicator));
     if (tick.GraphShown) {
         FollowShownScale();
-        c.Image1->update();
+        view_->ShowChanged();
     }
 }

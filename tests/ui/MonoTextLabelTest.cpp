@@ -98,4 +98,30 @@ TEST(MonoTextLabel, FollowsFontChanges)
     EXPECT_FALSE(label.DrawsGlyphs());
 }
 
+TEST(MonoTextLabel, ShowsEachNewTextAfterTheLastOneWasLaidOut)
+{
+    // The layout of a text is kept for its next paint; a new text of the
+    // same length, or the same text in a narrower label, is laid out anew.
+    TMonoTextLabel label(StatusText);
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(TMainLayout::FixedFont(false));
+    label.setAutoFillBackground(true);
+    label.setStyleSheet("background-color: white; color: black;");
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label.setWordWrap(true);
+    label.resize(829, 115);
+    const auto shot = [&] { return label.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage first = shot();
+    EXPECT_EQ(shot(), first);
+    QString other = StatusText;
+    other[0] = QChar('X');
+    label.setText(other);
+    EXPECT_EQ(shot(), Shot<QLabel>(other, false, 829));
+    label.setText(StatusText);
+    EXPECT_EQ(shot(), first);
+    label.resize(200, 115); // the long lines now wrap: QLabel draws them
+    EXPECT_FALSE(label.DrawsGlyphs());
+    EXPECT_EQ(shot(), Shot<QLabel>(StatusText, false, 200));
+}
+
 } // namespace
