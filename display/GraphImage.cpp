@@ -232,7 +232,7 @@ void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
     putAt(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
 }
 
-void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt)
+void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt, bool cursor)
 {
     TGraphPass pass(*this);
     // The column, the grid line after it and the cursor ahead of it.
@@ -247,8 +247,10 @@ void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TF
             VerticalLine(x + 1, SilverPixel, GridDots);
             DrawLabels(x, intervalMs, fmt);
         }
-        VerticalLine(x + CursorAhead - 1, BlackPixel, CursorDots);
-        VerticalLine(x + CursorAhead, BlackPixel, CursorDots);
+        if (cursor) {
+            VerticalLine(x + CursorAhead - 1, BlackPixel, CursorDots);
+            VerticalLine(x + CursorAhead, BlackPixel, CursorDots);
+        }
     }
     if ((x / 3) % 2 == 1) {
         const int m = height_ / 2;
