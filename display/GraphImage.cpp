@@ -72,6 +72,9 @@ void TGraphImage::Touch(int first, int last)
     last = std::min(last, Width - 1);
     if (first > last)
         return;
+    // The traces of a column lie in the range its grid column opened.
+    if (!changed_.empty() && first >= changed_.back().First && last <= changed_.back().Last)
+        return;
     // Columns come in sweep order: most touches extend the last range.
     for (TColumns& c : changed_) {
         if (first <= c.Last + 1 && last >= c.First - 1) {
