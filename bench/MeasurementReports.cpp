@@ -1,7 +1,8 @@
 // Cost of one 24-channel report from the report text to the end of EndReport,
 // per report mode, with all three measurement log files open on disk and the
-// report-log lines going to the counter library; and the resident memory
-// before and after a million reports.
+// report-log lines going to the counter library (no TCP server: nobody
+// listens); the median and the slowest of a million reports in every mode;
+// and the resident memory before and after a million reports.
 
 #include "device/QZ_DeviceApi.h"
 #include "measurement/ZVM_DataManagement.h"
@@ -116,7 +117,7 @@ void BM_Report(benchmark::State& state)
     }
     StopAndRemove(data);
     state.SetLabel(std::string(mode < 6 ? "ExtractData" : "ExtractRawData") +
-                   (files ? ", 3 log files" : ", no log files"));
+                   (files ? ", 3 log files (goal: at most 3 us)" : ", no log files"));
 }
 // Second argument: 1 = the three log files open (the figure that counts),
 // 0 = without them, to show what the file writes cost.
@@ -202,12 +203,12 @@ void BM_MillionReportsWorstCase(benchmark::State& state)
         state.counters["worst_us"] = worst;
         state.counters["lock_worst_us"] = lockUs;
         state.counters["lock_worst_cpu_us"] = data.LongestCpuUs();
-        std::printf("mode %d, 3 log files, 1,000,000 reports: median %.2f us, slowest %.1f us, "
+        std::printf("mode %d, 3 log files, 1,000,000 reports: median %.2f us (goal: at most 3 us), slowest %.1f us, "
                     "longest data-lock hold %.1f us (%.1f us of the thread's CPU time)\n",
                     mode, median, worst, lockUs, data.LongestCpuUs());
     }
 }
-BENCHMARK(BM_MillionReportsWorstCase)->Arg(0)->Arg(2)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MillionReportsWorstCase)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MillionReportsMemory(benchmark::State& state)
 {

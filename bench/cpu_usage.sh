@@ -3,7 +3,8 @@
 # 24 channels, graph view and the three measurement logs on, and prints its CPU
 # use as a share of one core: the whole program, its GUI thread and the rest
 # (report thread, X event thread). With --stability the stability window is
-# open on all 24 channels as well.
+# open on all 24 channels as well. No local TCP server runs, so the report-log
+# lines have no listener: the figures include what they cost then.
 #
 # On a shared virtual machine one run can differ from the next by a whole
 # percent of a core, so the script can repeat the run and prints the median.
@@ -14,8 +15,9 @@ if [ "${1:-}" = "--stability" ]; then stability=1; shift; fi
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-30}
 runs=${3:-1}
-goal=5
-if [ $stability -eq 1 ]; then goal=6; fi
+goal=2.5
+guigoal=0.5
+if [ $stability -eq 1 ]; then goal=3.5; guigoal=; fi
 display=:$((90 + $$ % 100))
 Xvfb "$display" -screen 0 1280x800x24 >/dev/null 2>&1 &
 xpid=$!
@@ -29,6 +31,7 @@ cpu_all() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END
 cpu_gui() { awk '{ printf "%.0f", $1 }' /proc/"$pid"/task/"$pid"/schedstat; }
 
 results=
+guis=
 run=1
 while [ $run -le "$runs" ]; do
     work=$(mktemp -d)
@@ -52,16 +55,23 @@ while [ $run -le "$runs" ]; do
     rm -rf "$work"
     work=
     share=$(awk -v a0="$a0" -v a1="$a1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", (a1 - a0) / 1e7 / (t1 - t0) }')
+    gui=$(awk -v g0="$g0" -v g1="$g1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", (g1 - g0) / 1e7 / (t1 - t0) }')
     awk -v a0="$a0" -v a1="$a1" -v g0="$g0" -v g1="$g1" -v t0="$t0" -v t1="$t1" -v r="$run" -v logs="$logs" \
         'BEGIN { d = (t1 - t0) * 1e7; printf "run %d: %.2f%% of one core (GUI thread %.2f%%, the rest %.2f%%) over %.1f s, %d measurement log files\n", r, (a1 - a0) / d, (g1 - g0) / d, (a1 - a0 - g1 + g0) / d, t1 - t0, logs }'
     results="$results $share"
+    guis="$guis $gui"
     run=$((run + 1))
 done
 
-echo "$results" | tr ' ' '\n' | grep . | sort -n | awk -v goal="$goal" -v win="$stability" -v s="$seconds" '
-    { v[NR] = $1 }
-    END {
-        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "zvam CPU use%s: %.1f%% of one core (median of %d run%s of %d s; goal: at most %d%%)\n", \
-            (win ? " with the stability window" : ""), m, NR, (NR > 1 ? "s" : ""), s, goal
-    }'
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+all=$(echo "$results" | median)
+guithread=$(echo "$guis" | median)
+worst=$(echo "$results" | tr ' ' '\n' | grep . | sort -n | tail -1)
+window=
+if [ $stability -eq 1 ]; then window=" with the stability window"; fi
+echo "zvam CPU use$window: $all% of one core, worst run $worst% (median of $runs run(s) of $seconds s; goal: at most $goal%)"
+if [ -n "$guigoal" ]; then
+    echo "GUI thread: $guithread% of one core (median; goal: at most $guigoal%)"
+else
+    echo "GUI thread: $guithread% of one core (median)"
+fi

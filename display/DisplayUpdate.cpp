@@ -57,10 +57,10 @@ TDisplayUpdate::TView TDisplayUpdate::ViewOf(const TDisplayTick& tick) const
     return view;
 }
 
-void TDisplayUpdate::DrawColumn(int x, bool eraseMode)
+void TDisplayUpdate::DrawColumn(int x, bool eraseMode, bool cursor)
 {
     const int height = graph_.Height();
-    graph_.DrawGridColumn(x, eraseMode, ProgramValues.IntervalMs, ProgramValues.NumberFormat);
+    graph_.DrawGridColumn(x, eraseMode, ProgramValues.IntervalMs, ProgramValues.NumberFormat, cursor);
     for (int ch = 1; ch <= view_.Channels; ++ch) {
         double v;
         // A value the data object does not know (no frequency across a
@@ -164,12 +164,18 @@ int TDisplayUpdate::UpdateGraph(const TDisplayTick& tick)
     TGraphPass pass(graph_);
     graph_.SetUnitLabels(GraphUnitLabels(view_.Quantity, view_.Scale, ProgramValues.NumberFormat));
     int drawn = 0;
-    for (const TZVM_GraphColumn& column : columns_) {
-        const int x = column.X;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const int x = columns_[i].X;
         LastDrawnColumn = x;
         if (!tick.Persist)
             EraseMode = true;
-        DrawColumn(x, EraseMode);
+        // The cursor's two columns are drawn for every column of a sweep,
+        // and the next column erases the first and draws the second again:
+        // only the last column of the tick needs its cursor. Not at the
+        // sweep's ends, where the eraser jumps (1000 and 1001 erase 1 and
+        // 2) and erase mode may change (after column 0).
+        const bool covered = i + 1 < columns_.size() && columns_[i + 1].X == x + 1 && x >= 1 && x <= 997;
+        DrawColumn(x, EraseMode, !covered);
         if (UpdateLEDs)
             for (int card = 1; card <= cards; ++card)
                 UpdateLEDs(card, x);

@@ -96,8 +96,9 @@ private:
     };
     /// The tick's view, its scale fitted to the held traces with "Auto".
     TView ViewOf(const TDisplayTick& tick) const;
-    /// Grid and traces of one column in the current view.
-    void DrawColumn(int x, bool eraseMode);
+    /// Grid and traces of one column in the current view; see
+    /// TGraphImage::DrawGridColumn for the cursor.
+    void DrawColumn(int x, bool eraseMode, bool cursor = true);
     void DrawAll();
     void PassColumnZero();
 

@@ -59,11 +59,43 @@ TGraphImage::TGraphImage(int height) : image_(BlankImage(height)), font_(LabelFo
     SetUnitLabels(GraphUnitLabels(TGraphQuantity::PhaDiff, 200, TFormatSettings{}));
 }
 
+std::vector<TGraphImage::TColumns> TGraphImage::TakeChanged()
+{
+    std::vector<TColumns> taken;
+    taken.swap(changed_);
+    return taken;
+}
+
+void TGraphImage::Touch(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Width - 1);
+    if (first > last)
+        return;
+    // The traces of a column lie in the range its grid column opened.
+    if (!changed_.empty() && first >= changed_.back().First && last <= changed_.back().Last)
+        return;
+    // Columns come in sweep order: most touches extend the last range.
+    for (TColumns& c : changed_) {
+        if (first <= c.Last + 1 && last >= c.First - 1) {
+            c.First = std::min(c.First, first);
+            c.Last = std::max(c.Last, last);
+            return;
+        }
+    }
+    if (changed_.size() >= 8) { // labels all over: one range for all of it
+        changed_.assign(1, TColumns{0, Width - 1});
+        return;
+    }
+    changed_.push_back({first, last});
+}
+
 void TGraphImage::SetHeight(int height)
 {
     height = std::max(height, 1);
     if (height == image_.height())
         return;
+    Touch(0, Width - 1);
     image_ = BlankImage(height);
     height_ = height;
     lastY_.fill(-1);
@@ -75,6 +107,7 @@ void TGraphImage::SetHeight(int height)
 
 void TGraphImage::Clear()
 {
+    Touch(0, Width - 1);
     image_.fill(Qt::white);
     lastY_.fill(-1);
     if (passDepth_ > 0) {
@@ -190,28 +223,37 @@ void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
     const auto put = [&](const TLabelStamp& stamp, int left, int top) {
         p.drawImage(left - StampPad, top - StampPad, stamp.Image);
     };
+    const auto putAt = [&](const TLabelStamp& stamp, int left, int top) {
+        put(stamp, left, top);
+        Touch(left - StampPad, left - StampPad + stamp.Image.width() - 1);
+    };
     const TLabelStamp time = Stamp(QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt)));
-    put(time, x - time.Advance, height_ - TimeLabelAboveBottom);
+    putAt(time, x - time.Advance, height_ - TimeLabelAboveBottom);
     const int y0 = GraphCentreRow(height_);
-    put(Stamp(zeroLabel_), UnitLabelLeft, y0 - ZeroLabelAbove);
-    put(Stamp(plusLabel_), UnitLabelLeft, y0 - PlusLabelAbove);
-    put(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
+    putAt(Stamp(zeroLabel_), UnitLabelLeft, y0 - ZeroLabelAbove);
+    putAt(Stamp(plusLabel_), UnitLabelLeft, y0 - PlusLabelAbove);
+    putAt(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
 }
 
-void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt)
+void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt, bool cursor)
 {
     TGraphPass pass(*this);
+    // The column, the grid line after it and the cursor ahead of it.
+    Touch(x, x + CursorAhead);
     if (eraseMode) {
         if (x % 100 != 99) {
             // Erase one column ahead of the cursor. Columns 1000 and 1001 clear
             // columns 1 and 2: the sweep's first columns are cleared early.
             VerticalLine((x + 1) % 1000, WhitePixel, 0);
+            Touch((x + 1) % 1000, (x + 1) % 1000);
         } else {
             VerticalLine(x + 1, SilverPixel, GridDots);
             DrawLabels(x, intervalMs, fmt);
         }
-        VerticalLine(x + CursorAhead - 1, BlackPixel, CursorDots);
-        VerticalLine(x + CursorAhead, BlackPixel, CursorDots);
+        if (cursor) {
+            VerticalLine(x + CursorAhead - 1, BlackPixel, CursorDots);
+            VerticalLine(x + CursorAhead, BlackPixel, CursorDots);
+        }
     }
     if ((x / 3) % 2 == 1) {
         const int m = height_ / 2;
@@ -229,6 +271,7 @@ void TGraphImage::DrawTrace(int channel, int x, int row)
     // Rows beyond the picture are not visible; keeping them close bounds the line's length.
     row = std::clamp(row, -1, height_);
     const uint32_t colour = traceColour_[channel];
+    Touch(x, x + 1);
     if (last == -1 || x == 0)
         Plot(x, row, colour);
     else

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <QFont>
 #include <QFontMetrics>
@@ -49,11 +50,22 @@ public:
     void EndPass();
 
     /// Eraser, grid line with time and unit labels and cursor (only while
-    /// erasing), then the horizontal grid dashes of column x.
-    void DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt);
+    /// erasing), then the horizontal grid dashes of column x. Without cursor
+    /// the caller knows that the next column drawn covers it.
+    void DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt, bool cursor = true);
 
     /// Channel's segment at column x ending at the given pixel row.
     void DrawTrace(int channel, int x, int row);
+
+    /// Columns first..last (inclusive) of the image.
+    struct TColumns {
+        int First = 0;
+        int Last = 0;
+    };
+    /// The column ranges drawn into since the last call, merged where they
+    /// touch: the parts of the image a view has to copy anew. A sweep of a
+    /// display tick is one range (two where it wraps at the right edge).
+    std::vector<TColumns> TakeChanged();
 
     /// The channel is not drawn in this column: its next point starts anew.
     void ForgetTrace(int channel) { lastY_.at(channel) = -1; }
@@ -73,6 +85,8 @@ private:
     /// Line from (x0, y0) to (x1, y1) without its end point.
     void Line(int x0, int y0, int x1, int y1, uint32_t colour);
     void DrawLabels(int x, int intervalMs, const TFormatSettings& fmt);
+    /// Notes columns first..last as changed.
+    void Touch(int first, int last);
     /// A label drawn once, its text on its white cell and the rest clear,
     /// and then copied: laying out a short text took about 0.1 ms here, and
     /// the grid draws four labels ten times a second.
@@ -93,6 +107,7 @@ private:
     QFontMetrics metrics_;
     QString zeroLabel_, plusLabel_, minusLabel_;
     QHash<QString, TLabelStamp> stamps_;
+    std::vector<TColumns> changed_;
 };
 
 /// Keeps a drawing pass of a graph image open for a scope.

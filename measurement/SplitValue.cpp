@@ -1,5 +1,7 @@
 #include "measurement/SplitValue.h"
 
+#include "measurement/ZVM_NumberTexts.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -29,14 +31,28 @@ TSplitValue Half(const TSplitValue& A)
 
 TSplitValue Normalize(const TSplitValue& A)
 {
-    const long double T = static_cast<long double>(A.Int) + A.Frac;
+    // Nearly every value has a fraction below one period: at most one period
+    // moves. Adding +0.0 turns a fraction of -0.0 into 0.0, as Frac - t does
+    // below.
+    if (A.Frac > -1.0 && A.Frac < 1.0) {
+        if (A.Int > 0 && A.Frac < 0)
+            return {A.Int - 1, A.Frac + 1.0};
+        if (A.Int < 0 && A.Frac > 0)
+            return {A.Int + 1, A.Frac - 1.0};
+        return {A.Int, A.Frac + 0.0};
+    }
     const double t = std::trunc(A.Frac);
     if (!std::isfinite(t) || std::fabs(t) > 9.0e18)
         return A; // nothing sensible to move into the integer part
     const auto ti = static_cast<int64_t>(t);
-    if (T < 0 && A.Frac > 0)
+    // The sign of Int + Frac without adding them in floating point: Int + t
+    // is a whole number (taken in 128 bits, it cannot overflow) and the rest
+    // Frac - t is below one period with the sign of Frac.
+    const __int128 whole = static_cast<__int128>(A.Int) + ti;
+    const bool negative = whole < 0 || (whole == 0 && A.Frac - t < 0);
+    if (negative && A.Frac > 0)
         return {A.Int + ti + 1, A.Frac - (t + 1)};
-    if (T < 0)
+    if (negative)
         return {A.Int + ti, A.Frac - t};
     if (A.Frac < 0 && A.Frac != t)
         return {A.Int + ti - 1, A.Frac - (t - 1)};
@@ -52,6 +68,10 @@ TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
     // parts near the ends of the range take 128 bits so that nothing can
     // overflow on the way; the others (every real phase) need not pay for it.
     const int64_t half = modulus / 2;
+    // A difference already in [-modulus/2, modulus/2) stays as it is; only
+    // a wrapped one pays for the division.
+    if (N.Int >= -half && N.Int < half && N.Frac > -1.0 && N.Frac < 1.0)
+        return N;
     if (N.Int > INT64_MIN + half && N.Int < INT64_MAX - half) {
         int64_t rest = (N.Int + half) % modulus;
         if (rest < 0)
@@ -95,9 +115,15 @@ TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
     if (head.empty())
         NotAValue(S);
     uint64_t magnitude = 0;
-    auto [p, ec] = std::from_chars(head.data(), head.data() + head.size(), magnitude);
-    if (ec != std::errc() || p != head.data() + head.size()
-        || magnitude > static_cast<uint64_t>(INT64_MAX) + (negative ? 1u : 0u))
+    if (head.size() <= 18) { // cannot overflow
+        if (!ReadDigits(head, magnitude))
+            NotAValue(S);
+    } else {
+        auto [p, ec] = std::from_chars(head.data(), head.data() + head.size(), magnitude);
+        if (ec != std::errc() || p != head.data() + head.size())
+            NotAValue(S);
+    }
+    if (magnitude > static_cast<uint64_t>(INT64_MAX) + (negative ? 1u : 0u))
         NotAValue(S);
     TSplitValue V;
     V.Int = negative ? static_cast<int64_t>(0u - magnitude) : static_cast<int64_t>(magnitude);
@@ -107,7 +133,10 @@ TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
     while (!tail.empty() && tail.back() == ' ')
         tail.remove_suffix(1);
     double frac = 0.0;
-    if (!tail.empty()) {
+    uint64_t digits = 0;
+    // DecimalValue gives the double from_chars gives for "0.ddd".
+    const bool read = ReadDigits(tail, digits) && DecimalValue(digits, static_cast<int>(tail.size()), frac);
+    if (!read && !tail.empty()) {
         char buf[64];
         if (tail.size() > sizeof buf - 2)
             NotAValue(S);
@@ -136,7 +165,7 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
     char fbuf[400];
     char* fend = fbuf;
     if (std::isfinite(N.Frac)) {
-        fend = std::to_chars(fbuf, fbuf + sizeof fbuf, N.Frac, std::chars_format::fixed, D).ptr;
+        fend = fbuf + FixedChars(fbuf, sizeof fbuf, N.Frac, D);
         // A fraction that rounds to a whole period belongs to the integer
         // part: 0.99999999 with 7 decimals is one period more, not ".0000000".
         const bool neg = fbuf[0] == '-';

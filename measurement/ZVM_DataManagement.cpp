@@ -19,6 +19,39 @@ constexpr double RawFallbackFrequ = 1000.0;
 // Decimals of a raw-mode value by the binary order of the frequency in kHz.
 constexpr int RawDecimals[16] = {11, 11, 11, 11, 10, 10, 10, 9, 9, 9, 8, 8, 8, 7, 7, 7};
 
+// Reads [+][-]digits[sep digits] in integer arithmetic, as ReadFloat below
+// would with from_chars; false for any other form (exponent, no digits,
+// more than 19 digits on either side): ReadFloat decides those.
+bool ReadDecimal(std::string_view text, char sep, double& value)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p != end && *p == '+')
+        ++p;
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    // The integer part and the fraction, up to 19 digits each.
+    std::string_view head(p, static_cast<size_t>(end - p)), tail;
+    if (const size_t at = head.find(sep); at != std::string_view::npos) {
+        tail = head.substr(at + 1);
+        head = head.substr(0, at);
+    }
+    uint64_t whole = 0, fraction = 0;
+    const int decimals = static_cast<int>(tail.size());
+    if (head.size() + tail.size() == 0 || !ReadDigits(head, whole) || !ReadDigits(tail, fraction))
+        return false;
+    unsigned __int128 digits = whole;
+    for (int i = 0; i < decimals; ++i)
+        digits *= 10;
+    digits += fraction;
+    double v;
+    if (!DecimalValue(digits, decimals, v))
+        return false;
+    value = negative ? -v : v;
+    return true;
+}
+
 // Reads a number text with the given decimal separator without building a
 // temporary string; false when it is not a finite number.
 bool ReadFloat(std::string_view text, char sep, double& value)
@@ -27,6 +60,8 @@ bool ReadFloat(std::string_view text, char sep, double& value)
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
+    if (ReadDecimal(text, sep, value))
+        return true;
     char buf[64];
     if (text.empty() || text.size() >= sizeof buf)
         return false;
@@ -108,6 +143,8 @@ void TZVM_DataManagement::Clear()
     FDICount = 0;
     DisplayText.clear();
     ReportText.clear();
+    Report.clear();
+    reportTextStale_ = false;
     KnownFrequ.fill(0.0);
     sinceLast_.fill(-1);
     lineBreak_.fill(TQZ_Break::FirstReport);

@@ -197,6 +197,7 @@ private:
     void NotifyReportSink();
 
     // Texts.
+    /// Lays aReport out four fields per line into ReportText.
     void BuildReportText(std::string_view aReport);
     void BuildTableHeader(std::string& out) const;
     void AppendFrequencyColumn(std::string& out, double f, int D, bool dashed) const;
@@ -220,6 +221,8 @@ private:
     // Each channel's own phase at the last re-center: the phase differences
     // count from there, converted like the phases themselves.
     std::array<TSplitValue, MaxKanal + 1> PhaseRef{};
+    // Channel 1's converted advance since its reference in this report.
+    TSplitValue advance1_{};
     std::array<std::array<double, RingColumns>, MaxKanal + 1> PhaDiffRing{};
     std::array<double, MaxKanal + 1> Frequ{};
     std::array<std::array<double, RingColumns>, MaxKanal + 1> FrequConvRing{};
@@ -239,7 +242,9 @@ private:
     std::string DisplayText;
     std::array<std::string, MaxKanal + 1> LineText;
     std::string ReportText;
-    std::string NewReportText;
+    std::string Report;       // the last report, laid out as ReportText when asked
+    std::string NewReport;    // the report being stored
+    bool reportTextStale_ = false;
     std::string LinCombLine;
     int32_t RingIndex = 0;
     int32_t PendingCount = 0;

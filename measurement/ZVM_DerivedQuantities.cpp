@@ -136,9 +136,11 @@ bool TZVM_DataManagement::PhaseDifference(int K, TSplitValue& X)
     const int64_t modulus = halved ? PhaseFieldPeriods / 2 : PhaseFieldPeriods;
     const TSplitValue dK = ConvertedAdvance(CurValue[K], PhaseRef[K], Conversion[K] == TConversion::Doubled,
                                             Conversion[K] == TConversion::Halved);
-    const TSplitValue d1 = ConvertedAdvance(CurValue[1], PhaseRef[1], Conversion[1] == TConversion::Doubled,
-                                            Conversion[1] == TConversion::Halved);
-    X = WrapPeriods(Sub(dK, d1), modulus);
+    // Channel 1 comes first in every report: its advance is the reference
+    // of all the others.
+    if (K == 1)
+        advance1_ = dK;
+    X = WrapPeriods(Sub(dK, advance1_), modulus);
     return true;
 }
 

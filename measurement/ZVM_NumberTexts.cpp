@@ -1,9 +1,152 @@
 #include "measurement/ZVM_NumberTexts.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
+
+constexpr int MaxPow10 = 19;     // 10^19 still fits in 64 bits
+constexpr int MaxFastDecimals = 27; // and 5^27
+
+constexpr uint64_t Pow10[MaxPow10 + 1] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+constexpr char DigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+constexpr auto Pow5 = [] {
+    std::array<uint64_t, MaxFastDecimals + 1> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 5;
+    return p;
+}();
+
+// The digits of a non-negative finite value a rounded to `decimals` places:
+// the integer part and the fraction as an integer below 10^decimals. The
+// value is m * 2^e exactly, and its fraction times 10^d is the fraction's
+// bits times 5^d over 2^(-e-d): below 2^116, so the rounding sees the exact
+// remainder and breaks ties to even as to_chars does. False when the
+// integer part would not fit in 63 bits, the fraction's digits not in 63
+// bits, or there are more than 27 decimals (to_chars writes those).
+bool FixedDigits(double a, int decimals, uint64_t& whole, uint64_t& frac, bool& roundedUp)
+{
+    if (decimals < 0 || decimals > MaxFastDecimals)
+        return false;
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (biased != 0) {
+        m |= uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    roundedUp = false;
+    frac = 0;
+    if (e >= 0) {
+        if (e > 10) // m < 2^53: up to 2^10 the product stays below 2^63
+            return false;
+        whole = m << e;
+        return true;
+    }
+    const int s = -e;
+    uint64_t fracBits = m;
+    whole = 0;
+    if (s < 64) {
+        whole = m >> s;
+        fracBits = m & ((uint64_t{1} << s) - 1);
+    }
+    using u128 = unsigned __int128;
+    const u128 product = static_cast<u128>(fracBits) * Pow5[static_cast<size_t>(decimals)];
+    const int shift = s - decimals;
+    constexpr u128 limit = u128{1} << 63;
+    if (shift <= 0) { // the fraction has no more than `decimals` digits
+        const u128 exact = product << -shift;
+        if (exact >= limit)
+            return false;
+        frac = static_cast<uint64_t>(exact);
+        return true;
+    }
+    if (shift >= 117) // product < 2^116: below half a unit of the last place
+        return true;
+    const u128 quotient = product >> shift;
+    if (quotient >= limit)
+        return false;
+    const u128 rest = product & ((u128{1} << shift) - 1);
+    const u128 half = u128{1} << (shift - 1);
+    frac = static_cast<uint64_t>(quotient);
+    const uint64_t last = decimals == 0 ? whole : frac;
+    if (rest > half || (rest == half && (last & 1) != 0)) {
+        roundedUp = true;
+        ++frac;
+        if (decimals <= MaxPow10 && frac == Pow10[decimals]) { // carries into the integer part
+            frac = 0;
+            ++whole;
+        }
+    }
+    return true;
+}
+
+void PutPair(char* p, uint32_t pair)
+{
+    std::memcpy(p, DigitPairs + 2 * pair, 2);
+}
+
+// Writes value's `count` lowest decimal digits, leading zeros included: in
+// blocks of eight in 32 bits, each block as four pairs.
+void PutDigits(char* p, uint64_t value, int count)
+{
+    while (count > 8) {
+        count -= 8;
+        const auto block = static_cast<uint32_t>(value % 100000000);
+        value /= 100000000;
+        const uint32_t high = block / 10000, low = block % 10000;
+        PutPair(p + count, high / 100);
+        PutPair(p + count + 2, high % 100);
+        PutPair(p + count + 4, low / 100);
+        PutPair(p + count + 6, low % 100);
+    }
+    auto rest = static_cast<uint32_t>(value);
+    while (count >= 2) {
+        count -= 2;
+        PutPair(p + count, rest % 100);
+        rest /= 100;
+    }
+    if (count == 1)
+        p[0] = static_cast<char>('0' + rest % 10);
+}
+
+int BitLength(unsigned __int128 v)
+{
+    const auto high = static_cast<uint64_t>(v >> 64);
+    if (high != 0)
+        return 128 - __builtin_clzll(high);
+    const auto low = static_cast<uint64_t>(v);
+    return low == 0 ? 0 : 64 - __builtin_clzll(low);
+}
 
 // Text of a value that has no digits: the forms the program has always shown.
 const char* NonFiniteText(double value)
@@ -13,29 +156,179 @@ const char* NonFiniteText(double value)
     return value > 0 ? "INF" : "-INF";
 }
 
+size_t CopyText(char* buf, const char* text)
+{
+    size_t n = 0;
+    while (text[n])
+        buf[n] = text[n], ++n;
+    return n;
+}
+
 size_t FixedText(char* buf, size_t size, double value, int decimals, char sep)
 {
-    if (!std::isfinite(value)) {
-        const char* t = NonFiniteText(value);
-        size_t n = 0;
-        while (t[n])
-            buf[n] = t[n], ++n;
-        return n;
-    }
+    if (!std::isfinite(value))
+        return CopyText(buf, NonFiniteText(value));
     if (decimals < 0)
         decimals = 0;
-    char* end = std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr;
-    const size_t n = static_cast<size_t>(end - buf);
-    if (sep != '.')
-        for (size_t i = 0; i < n; ++i)
-            if (buf[i] == '.') {
-                buf[i] = sep;
-                break;
-            }
+    const size_t n = FixedChars(buf, size, value, decimals);
+    if (sep != '.' && decimals > 0)
+        buf[n - static_cast<size_t>(decimals) - 1] = sep;
     return n;
 }
 
 } // namespace
+
+bool ReadDigits(std::string_view text, uint64_t& value)
+{
+    if (text.size() > MaxPow10)
+        return false;
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t v = 0;
+    // Eight digits at a time in one word (the first character in the lowest
+    // byte): every byte must lie in '0'..'9', then pairs, fours and eights
+    // are put together by multiplication.
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        if (((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080)
+            return false;
+        x -= 0x3030303030303030;
+        x = x * 10 + (x >> 8);
+        x = ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+             ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+            32;
+        v = v * 100000000 + (x & 0xFFFFFFFF);
+    }
+    for (; n > 0; ++p, --n) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+bool DecimalValue(unsigned __int128 digits, int decimals, double& value)
+{
+    if (decimals < 0 || decimals > 21)
+        return false;
+    if (digits < (unsigned __int128){1} << 53 && decimals <= 19) {
+        // Both are exact doubles and the quotient is rounded once.
+        value = static_cast<double>(static_cast<uint64_t>(digits)) / static_cast<double>(Pow10[decimals]);
+        return true;
+    }
+    const int length = 128 - BitLength(digits);
+    if (length < 40) // digits of 89 bits and more: from_chars reads them
+        return false;
+    // The quotient with the digits moved to the top of 128 bits has at least
+    // 127 - 70 bits (10^21 < 2^70): enough for 53 bits and a rounding bit,
+    // and the remainder tells whether anything lies beyond.
+    unsigned __int128 divisor = Pow10[decimals < 19 ? decimals : 19];
+    for (int d = 19; d < decimals; ++d)
+        divisor *= 10;
+    const int shift = length - 1;
+    const unsigned __int128 scaled = digits << shift;
+    const unsigned __int128 quotient = scaled / divisor;
+    const bool inexact = scaled % divisor != 0;
+    const int drop = BitLength(quotient) - 53;
+    uint64_t mantissa = static_cast<uint64_t>(quotient >> drop);
+    const unsigned __int128 rest = quotient & ((((unsigned __int128)1) << drop) - 1);
+    const unsigned __int128 half = ((unsigned __int128)1) << (drop - 1);
+    if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0)))
+        ++mantissa; // 2^53 after a carry is still exact in a double
+    value = std::ldexp(static_cast<double>(mantissa), drop - shift);
+    return true;
+}
+
+size_t FixedChars(char* buf, size_t size, double value, int decimals)
+{
+    uint64_t whole, frac;
+    bool up;
+    // Room for a sign, 19 integer digits, the point and 19 decimals.
+    if (size < 48 || !FixedDigits(std::fabs(value), decimals, whole, frac, up))
+        return static_cast<size_t>(
+            std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr - buf);
+    char* p = buf;
+    if (std::signbit(value))
+        *p++ = '-';
+    p = std::to_chars(p, buf + size, whole).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        PutDigits(p, frac, decimals);
+        p += decimals;
+    }
+    return static_cast<size_t>(p - buf);
+}
+
+size_t ScientificChars(char* buf, size_t size, double value, int precision)
+{
+    const double a = std::fabs(value);
+    auto general = [&] {
+        return static_cast<size_t>(
+            std::to_chars(buf, buf + size, value, std::chars_format::scientific, precision).ptr - buf);
+    };
+    if (size < 32 || precision < 0 || precision > 17 || !(a >= 0.0))
+        return general();
+    if (a == 0.0) { // "0.0000000e+00", signed as the zero is
+        char* p = buf;
+        if (std::signbit(value))
+            *p++ = '-';
+        *p++ = '0';
+        if (precision > 0) {
+            *p++ = '.';
+            std::memset(p, '0', static_cast<size_t>(precision));
+            p += precision;
+        }
+        std::memcpy(p, "e+00", 4);
+        return static_cast<size_t>(p + 4 - buf);
+    }
+    // The decimal exponent E with 10^E <= a < 10^(E+1): the logarithm's guess,
+    // corrected by the truncated digits (the guess may be one off near a
+    // power of ten).
+    const uint64_t low = Pow10[precision];
+    const uint64_t high = Pow10[precision + 1];
+    int exponent = static_cast<int>(std::floor(std::log10(a)));
+    uint64_t digits = 0;
+    for (int attempt = 0;; ++attempt) {
+        uint64_t whole, frac;
+        bool up;
+        const int decimals = precision - exponent;
+        if (attempt == 3 || !FixedDigits(a, decimals, whole, frac, up))
+            return general();
+        if (whole != 0 && decimals > MaxPow10)
+            return general();
+        digits = whole == 0 ? frac : whole * Pow10[decimals] + frac;
+        const uint64_t truncated = digits - (up ? 1 : 0);
+        if (truncated < low)
+            --exponent;
+        else if (truncated >= high)
+            ++exponent;
+        else
+            break;
+    }
+    if (digits == high) { // rounded up to the next power of ten
+        digits = low;
+        ++exponent;
+    }
+    char* p = buf;
+    if (std::signbit(value))
+        *p++ = '-';
+    *p++ = static_cast<char>('0' + digits / low);
+    if (precision > 0) {
+        *p++ = '.';
+        PutDigits(p, digits % low, precision);
+        p += precision;
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int e = exponent < 0 ? -exponent : exponent;
+    const int width = e >= 100 ? 3 : 2;
+    PutDigits(p, static_cast<uint64_t>(e), width);
+    p += width;
+    return static_cast<size_t>(p - buf);
+}
 
 void AppendFixed(std::string& out, double value, int decimals, int width, char sep)
 {
@@ -59,12 +352,9 @@ void AppendSignedExponent(std::string& out, double value, char sep)
     char buf[40];
     size_t n;
     if (!std::isfinite(value)) {
-        const char* t = NonFiniteText(value);
-        n = 0;
-        while (t[n])
-            buf[n] = t[n], ++n;
+        n = CopyText(buf, NonFiniteText(value));
     } else {
-        n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 7).ptr - buf);
+        n = ScientificChars(buf, sizeof buf, value, 7);
         for (size_t i = 0; i < n; ++i) {
             if (buf[i] == 'e')
                 buf[i] = 'E';

@@ -1,8 +1,15 @@
 #pragma once
-// printf-style number texts of the text table, written with std::to_chars
-// straight into reused strings (no streams, no temporary strings).
+// printf-style number texts of the text table, written straight into reused
+// strings (no streams, no temporary strings), and the decimal values of the
+// reports read back. The digits are those of std::to_chars (correctly
+// rounded, ties to even on the exact binary value) and the values those of
+// std::from_chars; the values the program meets are worked out in integer
+// arithmetic, which costs a fraction of the general algorithms.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Fixed-point text of value with the given decimals, right-aligned in at
 /// least width characters ("%*.*f"), sep as the decimal separator.
@@ -17,3 +24,23 @@ void AppendSignedExponent(std::string& out, double value, char sep);
 void AppendHex4(std::string& out, unsigned value);
 /// Decimal text of an integer.
 void AppendInt(std::string& out, long long value);
+
+/// The number the decimal digits of text give (at most 19 of them, none
+/// at all gives 0); false when text holds anything but digits or more than
+/// 19 of them.
+bool ReadDigits(std::string_view text, uint64_t& value);
+/// The double nearest to digits / 10^decimals (ties to even), as
+/// std::from_chars gives it for the same decimal text; false when the
+/// arguments are beyond what the integer arithmetic here takes (more than
+/// 21 decimals, or digits too large to scale in 128 bits).
+bool DecimalValue(unsigned __int128 digits, int decimals, double& value);
+
+/// The text std::to_chars(value, std::chars_format::fixed, decimals) writes
+/// for a finite value ('.' as separator), into buf of at least size
+/// characters; returns its length. decimals 0..60; a buffer of 420
+/// characters holds every such text.
+size_t FixedChars(char* buf, size_t size, double value, int decimals);
+/// The text std::to_chars(value, std::chars_format::scientific, precision)
+/// writes for a finite value, as FixedChars; precision 0..17, a buffer of 32
+/// characters holds every such text.
+size_t ScientificChars(char* buf, size_t size, double value, int precision);

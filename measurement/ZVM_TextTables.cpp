@@ -99,13 +99,13 @@ void TZVM_DataManagement::PhaseMarker(std::string& out, int D) const
 
 void TZVM_DataManagement::BuildReportText(std::string_view aReport)
 {
-    NewReportText.clear();
+    ReportText.clear();
     const size_t first = aReport.find(';');
     if (first == std::string_view::npos) {
-        NewReportText.assign(aReport);
+        ReportText.assign(aReport);
         return;
     }
-    NewReportText.append(aReport.substr(0, first + 1));
+    ReportText.append(aReport.substr(0, first + 1));
     std::string_view rest = aReport.substr(first + 1);
     int onLine = 0;
     while (!rest.empty()) {
@@ -113,14 +113,14 @@ void TZVM_DataManagement::BuildReportText(std::string_view aReport)
         if (end == std::string_view::npos || end == 0)
             break;
         if (onLine == 4) {
-            NewReportText.append("\r\n     ");
+            ReportText.append("\r\n     ");
             onLine = 0;
         }
-        NewReportText.append(rest.substr(0, end + 1));
+        ReportText.append(rest.substr(0, end + 1));
         rest.remove_prefix(end + 1);
         ++onLine;
     }
-    NewReportText.append(rest);
+    ReportText.append(rest);
 }
 
 void TZVM_DataManagement::BuildTableHeader(std::string& out) const
@@ -187,7 +187,9 @@ void TZVM_DataManagement::JoinColumns(std::string& out, const std::array<std::st
 bool TZVM_DataManagement::BeginReport(std::string_view aReport)
 {
     TQZ_DataLock guard(*this);
-    BuildReportText(aReport);
+    // The report text is laid out when the display asks for it (ten times a
+    // second), not for every report.
+    NewReport.assign(aReport);
     record_.ValueColumns.clear();
     record_.FrequColumns.clear();
     record_.PhaDiffColumns.clear();
@@ -285,7 +287,8 @@ bool TZVM_DataManagement::EndReport(std::string_view)
     // column, so the count need not grow further (and must not overflow).
     if (PendingCount <= LastColumn)
         ++PendingCount;
-    ReportText = NewReportText;
+    Report.swap(NewReport);
+    reportTextStale_ = true;
     return true;
 }
 
@@ -302,6 +305,10 @@ std::string TZVM_DataManagement::GetDisplayText()
 std::string TZVM_DataManagement::GetReportText()
 {
     TQZ_DataLock guard(*this);
+    if (reportTextStale_) {
+        BuildReportText(Report);
+        reportTextStale_ = false;
+    }
     return ReportText;
 }
 

@@ -13,6 +13,12 @@ TGraphView::TGraphView(TGraphImage& graph, QWidget* parent) : QWidget(parent), g
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void TGraphView::ShowChanged()
+{
+    for (const TGraphImage::TColumns& c : graph_.TakeChanged())
+        update(QRect(c.First, 0, c.Last - c.First + 1, height()));
+}
+
 void TGraphView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);

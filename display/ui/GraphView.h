@@ -15,6 +15,11 @@ public:
     /// The image follows the widget's height (the display panel's).
     void FollowHeight(bool follow) { followHeight_ = follow; }
 
+    /// Schedules a paint of the columns drawn into the image since the last
+    /// call: a display tick copies the swept part and the cursor, not the
+    /// whole picture.
+    void ShowChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

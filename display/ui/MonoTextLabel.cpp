@@ -13,6 +13,7 @@ void TMonoTextLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fontReady_ = false;
+    laidOut_ = false;
     QLabel::changeEvent(event);
 }
 
@@ -53,17 +54,24 @@ void TMonoTextLabel::PrepareFont()
 
 bool TMonoTextLabel::LayOut(const QRect& area)
 {
-    glyphIndexes_.clear();
-    positions_.clear();
     if (textFormat() != Qt::PlainText || alignment() != (Qt::AlignLeft | Qt::AlignTop) || margin() != 0 ||
         (indent() > 0 || (indent() < 0 && frameWidth() != 0)) || buddy() || !isEnabled() ||
         !pixmap().isNull())
         return false;
-    if (!fontReady_)
+    if (!fontReady_) {
         PrepareFont();
+        laidOut_ = false;
+    }
     if (!rawFont_.isValid())
         return false;
     const QString t = text();
+    // A text painted again (an overlapping widget, a slow gate's report shown
+    // for many ticks) keeps its glyph positions.
+    if (laidOut_ && area == laidOutArea_ && t == laidOutText_)
+        return true;
+    laidOut_ = false;
+    glyphIndexes_.clear();
+    positions_.clear();
     const qreal width = area.width();
     qreal x = 0;
     qreal baseline = ascent_;
@@ -91,6 +99,9 @@ bool TMonoTextLabel::LayOut(const QRect& area)
         }
         x += advances_[shown];
     }
+    laidOut_ = true;
+    laidOutArea_ = area;
+    laidOutText_ = t;
     return true;
 }
 

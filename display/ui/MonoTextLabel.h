@@ -12,6 +12,8 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRect>
+#include <QString>
 
 #include <array>
 
@@ -44,4 +46,8 @@ class TMonoTextLabel : public QLabel
     qreal pitch_ = 0;
     QList<quint32> glyphIndexes_;
     QList<QPointF> positions_;
+    // What glyphIndexes_ and positions_ were laid out for.
+    bool laidOut_ = false;
+    QRect laidOutArea_;
+    QString laidOutText_;
 };

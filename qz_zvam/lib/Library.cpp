@@ -364,14 +364,16 @@ bool TLibrary::StopTcpServer()
     return false;
 }
 
-void TLibrary::TcpReportLog(const std::string& line, int kind)
+void TLibrary::TcpReportLog(const char* line, int kind)
 {
     if (!sharing_.load(std::memory_order_relaxed) || kind < 0 || kind > 2)
         return;
+    std::lock_guard lock(serverMutex_);
+    if (!tcp_ || tcp_->ClientCount() == 0)
+        return;
     std::string out;
     AppendLogLines(out, line, kind);
-    std::lock_guard lock(serverMutex_);
-    if (tcp_ && !out.empty())
+    if (!out.empty())
         tcp_->Broadcast(out);
 }
 

@@ -39,7 +39,9 @@ public:
     bool StartTcpServer(uint16_t& port);
     std::string TcpServerError();
     bool StopTcpServer();
-    void TcpReportLog(const std::string& line, int kind);
+    /// Hands a report-log line to the TCP server's clients; with no client
+    /// listening it costs a flag test (the program calls it for every report).
+    void TcpReportLog(const char* line, int kind);
 
 private:
     TLibrary() = default;

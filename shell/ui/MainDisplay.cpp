@@ -113,7 +113,7 @@ void TMainDisplay::Redraw()
         return;
     update_->Redraw(MakeTick());
     FollowShownScale();
-    context_->Controls.Image1->update();
+    view_->ShowChanged();
 }
 
 void TMainDisplay::AnzeigeTimerTimer()
@@ -131,6 +131,6 @@ void TMainDisplay::AnzeigeTimerTimer()
     c.ProgressIndicator->setText(Latin1(texts.ProgressIndicator));
     if (tick.GraphShown) {
         FollowShownScale();
-        c.Image1->update();
+        view_->ShowChanged();
     }
 }

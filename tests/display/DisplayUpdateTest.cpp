@@ -271,6 +271,54 @@ TEST_F(DisplayUpdateTest, PersistModeErasesTheFirstSweepAndAfterClearOneMore)
     EXPECT_FALSE(display.GetClearRequested());
 }
 
+// A tick draws only the last cursor of its columns; the picture must be the
+// one a tick per report gives, where every column draws its cursor: across
+// both ends of the sweep, at the grid lines, in persist mode and after "Clr".
+TEST(DisplayUpdateCursorTest, ManyColumnsPerTickGiveThePictureOfOnePerTick)
+{
+    const TProgramValues saved = ProgramValues;
+    ProgramValues.ChannelEnabled.fill(true);
+    ProgramValues.IntervalMs = 1;
+    struct TSide {
+        TFakeData data;
+        TGraphImage graph{314};
+        TDisplayUpdate display{data, graph};
+    };
+    for (bool persist : {false, true}) {
+        TSide one, many;
+        TDisplayTick tick;
+        tick.GraphShown = true;
+        tick.Persist = persist;
+        // The same first column on both sides.
+        for (TSide* side : {&one, &many}) {
+            side->data.AddReports(1);
+            side->display.UpdateGraph(tick);
+        }
+        int step = 0;
+        for (int block : {100, 100, 350, 1, 2, 3, 97, 500, 900, 1001, 999}) {
+            ++step;
+            for (TSide* side : {&one, &many})
+                for (int ch = 1; ch <= 12; ++ch) {
+                    side->data.FrequValue[ch] = 1e7;
+                    side->data.PhaDiffValue[ch] = ((ch * 37 + step * 11) % 200 - 100) * 0.002 / 100;
+                }
+            if (step == 8) {
+                one.display.ClearPersist();
+                many.display.ClearPersist();
+            }
+            for (int i = 0; i < block; ++i) {
+                one.data.AddReports(1);
+                one.display.UpdateGraph(tick);
+            }
+            many.data.AddReports(block);
+            many.display.UpdateGraph(tick);
+            ASSERT_EQ(one.display.GetLastDrawnColumn(), many.display.GetLastDrawnColumn());
+            ASSERT_TRUE(one.graph.Image() == many.graph.Image()) << "persist " << persist << ", block " << step;
+        }
+    }
+    ProgramValues = saved;
+}
+
 TEST_F(DisplayUpdateTest, PersistModeKeepsOldTracesAndCursorAway)
 {
     tick.Persist = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "display/GraphImage.h"
 #include "base/ProgramValues.h"
 #include "tests/display/GraphPixels.h"
@@ -145,6 +147,45 @@ TEST_F(GraphImageTest, NewHeightStartsABlankPicture)
     EXPECT_EQ(Pixel(image(), 3, 100), Silver);
     graph.SetHeight(0); // a collapsed panel keeps a one-row picture
     EXPECT_EQ(graph.Height(), 1);
+}
+
+TEST_F(GraphImageTest, ChangedColumnsCoverEveryPixelDrawnAndLittleMore)
+{
+    graph.TakeChanged(); // the blank picture
+    // A tick's sweep of 100 columns with the grid line and its labels, once
+    // in the middle and once across the right edge.
+    for (int start : {40, 950}) {
+        const QImage before = image().copy();
+        {
+            TGraphPass pass(graph);
+            for (int i = 0; i < 100; ++i) {
+                const int x = (start + i) % TGraphImage::Width;
+                graph.DrawGridColumn(x, true, 1, Dot);
+                graph.DrawTrace(3, x, (x * 37) % 314);
+            }
+        }
+        std::vector<bool> covered(TGraphImage::Width, false);
+        int width = 0;
+        for (const TGraphImage::TColumns& c : graph.TakeChanged()) {
+            width += c.Last - c.First + 1;
+            for (int x = c.First; x <= c.Last; ++x)
+                covered[static_cast<size_t>(x)] = true;
+        }
+        for (int x = 0; x < TGraphImage::Width; ++x) {
+            if (covered[static_cast<size_t>(x)])
+                continue;
+            for (int y = 0; y < graph.Height(); ++y)
+                ASSERT_EQ(Pixel(before, x, y), Pixel(image(), x, y)) << "x=" << x << " y=" << y;
+        }
+        // the sweep, the cursor ahead of it and the unit labels at the left
+        EXPECT_LT(width, 200) << start;
+        EXPECT_TRUE(graph.TakeChanged().empty());
+    }
+    graph.Clear();
+    const auto all = graph.TakeChanged();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].First, 0);
+    EXPECT_EQ(all[0].Last, TGraphImage::Width - 1);
 }
 
 } // namespace

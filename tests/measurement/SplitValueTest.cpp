@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -27,6 +30,30 @@ TEST(SplitValue, ReadsIntegerAndFraction)
     EXPECT_EQ(v.Int, 1234567890123);
     EXPECT_DOUBLE_EQ(v.Frac, 1e-10);
     EXPECT_EQ(D, 10);
+}
+
+// The fraction is read by integer arithmetic when its digits fit in 53
+// bits; it must be the double from_chars gives for "0.ddd" on every length.
+TEST(SplitValue, ReadsTheFractionAsFromCharsDoes)
+{
+    std::mt19937_64 rng(12);
+    for (int i = 0; i < 300000; ++i) {
+        const size_t length = i % 23;
+        std::string text = "+000000012345,";
+        std::string reference = "0.";
+        for (size_t d = 0; d < length; ++d) {
+            // Runs of nines and zeros as well as any digits.
+            const char c = i % 3 == 0 ? '9' : i % 3 == 1 && d > 2 ? '0' : static_cast<char>('0' + rng() % 10);
+            text.push_back(c);
+            reference.push_back(c);
+        }
+        double want = 0.0;
+        std::from_chars(reference.data(), reference.data() + reference.size(), want);
+        int decimals = -1;
+        const TSplitValue v = SplitValue(text, ',', decimals);
+        ASSERT_EQ(decimals, static_cast<int>(length));
+        ASSERT_EQ(v.Frac, want) << text;
+    }
 }
 
 TEST(SplitValue, RejectsWhatIsNoValue)
@@ -69,6 +96,58 @@ TEST(SplitValue, NormalizeGivesTheFractionTheSignOfTheValue)
         const TSplitValue n = Normalize(c.in);
         EXPECT_EQ(n.Int, c.Int) << c.in.Int << " " << c.in.Frac;
         EXPECT_DOUBLE_EQ(n.Frac, c.Frac) << c.in.Int << " " << c.in.Frac;
+    }
+}
+
+// What Normalize gave when it took the sign of Int + Frac from their sum in
+// extended precision; it now decides it by integer arithmetic and must give
+// the same on any input.
+TSplitValue NormalizeByExtendedSum(const TSplitValue& A)
+{
+    const long double T = static_cast<long double>(A.Int) + A.Frac;
+    const double t = std::trunc(A.Frac);
+    if (!std::isfinite(t) || std::fabs(t) > 9.0e18)
+        return A;
+    const auto ti = static_cast<int64_t>(t);
+    if (T < 0 && A.Frac > 0)
+        return {A.Int + ti + 1, A.Frac - (t + 1)};
+    if (T < 0)
+        return {A.Int + ti, A.Frac - t};
+    if (A.Frac < 0 && A.Frac != t)
+        return {A.Int + ti - 1, A.Frac - (t - 1)};
+    return {A.Int + ti, A.Frac - t};
+}
+
+TEST(SplitValue, NormalizeAgreesWithTheExtendedSum)
+{
+    std::mt19937_64 rng(24);
+    std::uniform_real_distribution<double> frac(-3.0, 3.0);
+    std::uniform_real_distribution<double> small(-1.0, 1.0);
+    // The ends of the range only with fractions that cannot carry past them.
+    const int64_t ends[] = {INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1};
+    const int64_t ints[] = {0, 1, -1, 2, -3, 999999999999, -1000000000000, 1LL << 53, -(1LL << 62)};
+    const double fracs[] = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, 0.5, -0.5, 1e-300, -1e-300};
+    for (int i = 0; i < 500000; ++i) {
+        TSplitValue in;
+        switch (i % 4) {
+        case 0:
+            in = {static_cast<int64_t>(rng() >> 2) - (int64_t{1} << 61), frac(rng)};
+            break;
+        case 1:
+            in = {ints[rng() % std::size(ints)], fracs[rng() % std::size(fracs)]};
+            break;
+        case 2:
+            in = {ints[rng() % std::size(ints)], frac(rng)};
+            break;
+        default:
+            in = {ends[rng() % std::size(ends)], small(rng)};
+            break;
+        }
+        const TSplitValue got = Normalize(in);
+        const TSplitValue want = NormalizeByExtendedSum(in);
+        ASSERT_EQ(got.Int, want.Int) << in.Int << " " << in.Frac;
+        ASSERT_EQ(got.Frac, want.Frac) << in.Int << " " << in.Frac;
+        ASSERT_EQ(std::signbit(got.Frac), std::signbit(want.Frac)) << in.Int << " " << in.Frac;
     }
 }
 

@@ -10,9 +10,8 @@ namespace
 {
 
 // The status area's set-up: a white word-wrapping label in the fixed font.
-template <typename Label> QImage Shot(const QString& text, bool bold, int width)
+void SetUpStatus(QLabel& label, bool bold, int width)
 {
-    Label label(text);
     label.setTextFormat(Qt::PlainText);
     label.setFont(TMainLayout::FixedFont(bold));
     label.setAutoFillBackground(true);
@@ -20,7 +19,18 @@ template <typename Label> QImage Shot(const QString& text, bool bold, int width)
     label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label.setWordWrap(true);
     label.resize(width, 115);
+}
+
+QImage ShotOf(QLabel& label)
+{
     return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+template <typename Label> QImage Shot(const QString& text, bool bold, int width)
+{
+    Label label(text);
+    SetUpStatus(label, bold, width);
+    return ShotOf(label);
 }
 
 bool Fast(const QString& text, int width)
@@ -96,6 +106,26 @@ TEST(MonoTextLabel, FollowsFontChanges)
     big.setPixelSize(40);
     label.setFont(big);
     EXPECT_FALSE(label.DrawsGlyphs());
+}
+
+TEST(MonoTextLabel, ShowsEachNewTextAfterTheLastOneWasLaidOut)
+{
+    // The layout of a text is kept for its next paint; a new text of the
+    // same length, or the same text in a narrower label, is laid out anew.
+    TMonoTextLabel label(StatusText);
+    SetUpStatus(label, false, 829);
+    const auto shot = [&] { return ShotOf(label); };
+    const QImage first = shot();
+    EXPECT_EQ(shot(), first);
+    QString other = StatusText;
+    other[0] = QChar('X');
+    label.setText(other);
+    EXPECT_EQ(shot(), Shot<QLabel>(other, false, 829));
+    label.setText(StatusText);
+    EXPECT_EQ(shot(), first);
+    label.resize(200, 115); // the long lines now wrap: QLabel draws them
+    EXPECT_FALSE(label.DrawsGlyphs());
+    EXPECT_EQ(shot(), Shot<QLabel>(StatusText, false, 200));
 }
 
 } // namespace
