@@ -76,7 +76,6 @@ public:
     /// Where LED refreshes go; empty while there is no LED window.
     TUpdateLEDs UpdateLEDs;
 
-    int GetProgressIndex() const { return ProgressIndex; }
     int GetLastDrawnColumn() const { return LastDrawnColumn; }
     /// A fresh connection sets 2000, a column no ring index can equal, so the
     /// next tick draws the ring's current column anew.

@@ -93,7 +93,6 @@ public:
 
     /// Decimal separator of the values ("." or "," once a report showed one).
     char GetDecimalSeparator() const { return FormatSettings.DecimalSeparator; }
-    const TFormatSettings& GetFormatSettings() const { return FormatSettings; }
 
     /// Number of channels in the last accepted report; 0 after Clear.
     int32_t ChannelCount = 0;

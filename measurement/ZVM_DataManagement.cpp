@@ -272,10 +272,7 @@ void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
     double kHz = 0;
     if (ReadFloat(S, FormatSettings.DecimalSeparator, kHz)) {
         double f = kHz * 1000.0;
-        if (f < 4000.0)
-            f = 4000.0;
-        if (f > 131072000.0)
-            f = 131072000.0;
+        f = std::clamp(f, LowestCounterFrequ, HighestCounterFrequ);
         Frequ[K] = f;
     } else {
         Frequ[K] = 0.0;
@@ -450,12 +447,6 @@ void TZVM_DataManagement::SetFrequConvMode(uint8_t mode)
     FrequConvMode = mode;
 }
 
-uint8_t TZVM_DataManagement::GetFrequConvMode()
-{
-    TQZ_DataLock guard(*this);
-    return FrequConvMode;
-}
-
 void TZVM_DataManagement::SetLost(int32_t lost)
 {
     TQZ_DataLock guard(*this);
@@ -581,7 +572,7 @@ void TZVM_DataManagement::FinishRecord()
         c.Frequ = f;
         // A suppressed frequency is 0 (phase modes) or 1000 (raw data); the
         // out-of-range markers are no measured values either.
-        c.FrequValid = IsCounterFrequency(f) && f != OutOfRangePhaseModes && f != OutOfRangeRawMode &&
+        c.FrequValid = IsCounterFrequency(f) && f != OutOfRangePhaseModes &&
                        (frequModes || (phaseModes && c.Line.Continuous()));
         c.PhaDiff = frequModes ? 0.0 : PhaDiffRing[K][R];
         c.NomFrequ = Nom_Frequ_[K] == NomFrequNotTaken ? 0.0 : Nom_Frequ_[K];

@@ -9,6 +9,7 @@
 // settings. Every public operation takes the data object's re-entrant lock;
 // hold TQZ_DataLock around several reads that must belong to one report.
 
+#include "base/CounterLimits.h"
 #include "measurement/QZ_DataManagement.h"
 #include "measurement/SplitValue.h"
 #include "measurement/ZVM_DataSampler.h"
@@ -28,10 +29,10 @@
 
 class TZVM_DataManagement : public TQZ_DataManagement {
 public:
-    static constexpr int MaxKanal = 24;
+    static constexpr int MaxKanal = MaxChannels;
     static constexpr int RingColumns = 1002; ///< ring columns 0..1001
     static constexpr int LastColumn = RingColumns - 1;
-    static constexpr int MaxFDICards = 4;
+    static constexpr int MaxFDICards = MaxCards;
     static constexpr double NomFrequNotTaken = 99999999.0;
     static constexpr int LogKinds = TZVM_LogWriters::Kinds; ///< 0 phase, 1 frequency, 2 phase difference
     /// Marker of the log record that applies a re-center: the phase
@@ -68,7 +69,6 @@ public:
     void SetMarkerDefault(const std::string& aText);
     /// 0 off, 1 "5MHz to 10MHz", 2 "10MHz to 5MHz"; from the next report on.
     void SetFrequConvMode(uint8_t mode);
-    uint8_t GetFrequConvMode();
     /// Overflow count shown in the table header.
     void SetLost(int32_t lost);
     /// Re-center at the next report.

@@ -6,6 +6,7 @@
 // TCP report log, the live analysis). A receiver reads the record only during
 // its call, touches no widget and never calls back into the data object.
 
+#include "base/CounterLimits.h"
 #include "measurement/QZ_Continuity.h"
 #include "measurement/SplitValue.h"
 
@@ -16,7 +17,7 @@
 
 /// What one accepted report holds, per channel 1..24.
 struct TZVM_ReportValues {
-    static constexpr int MaxKanal = 24;
+    static constexpr int MaxKanal = MaxChannels;
 
     uint8_t Mode = 7;       ///< report mode 0..6
     int32_t IntervalMs = 1; ///< gate interval of the report

@@ -33,6 +33,6 @@ void TGraphView::paintEvent(QPaintEvent* event)
 void TGraphView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (followHeight_)
-        graph_.SetHeight(event->size().height());
+    // The image follows the widget's height (the display panel's).
+    graph_.SetHeight(event->size().height());
 }

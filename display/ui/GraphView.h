@@ -12,9 +12,6 @@ public:
     /// graph must outlive the widget.
     explicit TGraphView(TGraphImage& graph, QWidget* parent = nullptr);
 
-    /// The image follows the widget's height (the display panel's).
-    void FollowHeight(bool follow) { followHeight_ = follow; }
-
     /// Schedules a paint of the columns drawn into the image since the last
     /// call: a display tick copies the swept part and the cursor, not the
     /// whole picture.
@@ -26,5 +23,4 @@ protected:
 
 private:
     TGraphImage& graph_;
-    bool followHeight_ = true;
 };
