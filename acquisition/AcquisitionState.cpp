@@ -84,7 +84,7 @@ std::string TAcquisitionState::Detail() const
     if (state_ == EAcquisitionState::Stopped)
         text += " Click \"Device:\" and choose the connection to start again.";
     if (transferErrors_ > 0)
-        text += "\n" + std::to_string(transferErrors_) + " corrupted report" + (transferErrors_ == 1 ? "" : "s") +
-                " dropped as transfer errors.";
+        text += "\n" + std::to_string(transferErrors_) + " corrupted report" +
+                (transferErrors_ == 1 ? "" : "s") + " dropped as transfer errors.";
     return text;
 }

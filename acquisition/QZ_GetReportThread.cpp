@@ -14,8 +14,7 @@
 #include "diagnostics/LogUnit.h"
 #include "measurement/QZ_DataManagement.h"
 
-namespace
-{
+namespace {
 
 // Every thread object alive, so the end of the program can wait for the
 // detached ones before the library and the debug log go away.
@@ -334,7 +333,8 @@ void TQZ_GetReportThread::ReportAuswerten(const std::string& report)
             // A data report tells the data object itself; any other report
             // with the bit says data were lost before the next one all the same.
             if (code_ >= CodeData)
-                UseDataManagement([](TQZ_DataManagement& data) { data.SuppressNextFrequency(TQZ_Break::Overflow); });
+                UseDataManagement(
+                    [](TQZ_DataManagement& data) { data.SuppressNextFrequency(TQZ_Break::Overflow); });
         } else if (overflowRun_ > 0) {
             Logger.Log("ReportAuswerten: Reihe der OverflowBits beendet, Counter=" + IntToStr(overflowRun_));
             overflowRun_ = 0;

@@ -23,9 +23,8 @@
 class TQZ_DataManagement;
 class TQZ_DeviceApi;
 
-class TQZ_GetReportThread
-{
-  public:
+class TQZ_GetReportThread {
+public:
     /// Event with the thread as sender.
     using TOnNotify = std::function<void(TQZ_GetReportThread& sender)>;
     /// Library result that is not a report: result code and the library's text.
@@ -103,7 +102,7 @@ class TQZ_GetReportThread
     /// the end of the program, after the connection is closed.
     static bool WaitForAllEnded(std::chrono::milliseconds timeout);
 
-  protected:
+protected:
     /// The thread body: the report loop.
     virtual void Execute();
     /// Hooks of the block reports; this class raises EQZ_Exception in both.
@@ -127,7 +126,7 @@ class TQZ_GetReportThread
     /// Gate interval of the current header in seconds, set after each extraction.
     double RemainTime() const { return remainTime_; }
 
-  private:
+private:
     static void* ThreadMain(void* self);
     /// Handles a result code; false when the loop must end.
     bool EvaluateResult(int result, const std::string& report);

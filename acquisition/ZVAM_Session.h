@@ -21,16 +21,15 @@
 
 class TQZ_DeviceApi;
 
-class TZVAM_Session
-{
-  public:
+class TZVAM_Session {
+public:
     /// The thread's events, each run on the GUI thread while it waits.
     struct TThreadEvents {
-        TQZ_OnText OnError;                           ///< exception texts
-        TQZ_GetReportThread::TOnResult OnResult;      ///< library results 0, 3, 4, 7, 9
-        std::function<void()> OnOverflow;             ///< start of an overflow run
-        TQZ_GetReportThread::TOnReport OnReport;      ///< a report for the front end
-        std::function<void()> OnTerminated;           ///< the thread has ended
+        TQZ_OnText OnError;                      ///< exception texts
+        TQZ_GetReportThread::TOnResult OnResult; ///< library results 0, 3, 4, 7, 9
+        std::function<void()> OnOverflow;        ///< start of an overflow run
+        TQZ_GetReportThread::TOnReport OnReport; ///< a report for the front end
+        std::function<void()> OnTerminated;      ///< the thread has ended
     };
 
     /// gui must be made on the GUI thread; device must outlive the session.
@@ -69,7 +68,7 @@ class TZVAM_Session
     /// the session is freed.
     void Shutdown();
 
-  private:
+private:
     TQZ_DeviceApi& device_;
     TQZ_GuiDispatcher gui_;
     // The live analysis outlives the data object that feeds it.

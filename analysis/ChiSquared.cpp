@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace
-{
+namespace {
 
 // ln Gamma(z) for z > 0: Stirling's series after shifting z above 10, where
 // its truncation error is below 1e-16. Own routine, because std::lgamma
@@ -132,8 +131,7 @@ double Stable32ChiSquaredQuantile(double P, double Nu)
     return Nu * c * c * c;
 }
 
-namespace
-{
+namespace {
 
 template <class TQuantile>
 std::optional<TConfidenceLimits> Limits(double Sigma, double Edf, double Cf, TQuantile Quantile)

@@ -2,9 +2,8 @@
 // Neumaier's compensated sum: a running total that keeps the low-order bits
 // a plain double drops, so that sums over weeks of points do not drift.
 
-class TCompensatedSum
-{
-  public:
+class TCompensatedSum {
+public:
     void Add(double V)
     {
         const double t = Sum_ + V;
@@ -24,7 +23,7 @@ class TCompensatedSum
     double Value() const { return Sum_ + Comp_; }
     void Clear() { Sum_ = Comp_ = 0.0; }
 
-  private:
+private:
     double Sum_ = 0.0;
     double Comp_ = 0.0;
 };

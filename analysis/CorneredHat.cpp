@@ -177,7 +177,8 @@ THatResult ComputeCorneredHat(TDeviation D, const std::vector<TPhaseData>& Measu
 
     for (const auto& [af, rows] : byAf) {
         if (static_cast<int>(rows.size()) != pairs) {
-            result.Notes.push_back("tau " + std::to_string(af) + " x tau0 left out: not every pair has enough points");
+            result.Notes.push_back("tau " + std::to_string(af) +
+                                   " x tau0 left out: not every pair has enough points");
             continue;
         }
         std::vector<double> s(pairs), edf(pairs);

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 /// One source's rows: N is the smallest term count among its pairs; Min is
 /// none where the lower limit is not positive, Max where even the upper one
 /// is not; Edf is 0 where the estimate is not positive.

@@ -5,8 +5,7 @@
 #include <charconv>
 #include <optional>
 
-namespace
-{
+namespace {
 
 std::string Sci(double V)
 {
@@ -44,19 +43,20 @@ std::string FormatDataSummaryText(const TDataSummary& S, const std::string& Pref
         std::string where;
         for (size_t i = 0; i < S.Outliers.size(); ++i)
             where += (i == 0 ? " at " : ", ") + Int(S.Outliers[i]);
-        line("Outliers beyond " + Json(S.OutlierMads) + " median absolute deviations: " +
-             Int(static_cast<int64_t>(S.Outliers.size())) + where);
+        line("Outliers beyond " + Json(S.OutlierMads) +
+             " median absolute deviations: " + Int(static_cast<int64_t>(S.Outliers.size())) + where);
     }
     if (const auto& m = S.RemovedModel) {
         if (m->Kind == TRemoval::LogDrift)
             line("Removed: log frequency drift y = a ln(b t + 1) + c, t in days: a " + Sci(m->A) + ", b " +
                  Sci(m->B) + " per day, c " + Sci(m->C));
         else
-            line("Removed: diffusion frequency drift y = a + b sqrt(t + c), t in days: a " + Sci(m->A) + ", b " +
-                 Sci(m->B) + " per square root of a day, c " + Sci(m->C) + " days");
+            line("Removed: diffusion frequency drift y = a + b sqrt(t + c), t in days: a " + Sci(m->A) +
+                 ", b " + Sci(m->B) + " per square root of a day, c " + Sci(m->C) + " days");
     }
     if (S.RemovedFrequency) {
-        std::string text = "Removed: frequency offset " + Sci(*S.RemovedFrequency) + " (fractional frequency)";
+        std::string text =
+            "Removed: frequency offset " + Sci(*S.RemovedFrequency) + " (fractional frequency)";
         if (S.RemovedDriftPerDay)
             text += ", frequency drift " + Sci(*S.RemovedDriftPerDay) + " per day";
         line(text);
@@ -66,8 +66,8 @@ std::string FormatDataSummaryText(const TDataSummary& S, const std::string& Pref
 
 std::string FormatDataSummaryJson(const TDataSummary& S)
 {
-    std::string out = "{\"first\": " + Int(S.First) + ", \"last\": " + Int(S.Last) + ", \"points\": " +
-                      Int(S.Points) + ", \"gaps\": " + Int(S.Gaps) +
+    std::string out = "{\"first\": " + Int(S.First) + ", \"last\": " + Int(S.Last) +
+                      ", \"points\": " + Int(S.Points) + ", \"gaps\": " + Int(S.Gaps) +
                       ", \"mean_frequency\": " + Json(S.MeanFrequency) +
                       ", \"median_frequency\": " + Json(S.MedianFrequency) +
                       ", \"standard_deviation\": " + Json(S.StandardDeviation) +

@@ -7,8 +7,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int64_t kBlock = 1024;
 
@@ -22,7 +21,8 @@ struct TSums {
     TCompensatedSum S1, S2, S11, PairSum;
 };
 
-template <class TValue> TSums Gather(int64_t Count, TValue Value)
+template <class TValue>
+TSums Gather(int64_t Count, TValue Value)
 {
     TSums out;
     int64_t k = 0;
@@ -120,7 +120,8 @@ inline __attribute__((always_inline)) void Feed(TStream& St, int64_t K0, int64_t
     St.Prev = last;
 }
 
-template <int D> struct TDiff {
+template <int D>
+struct TDiff {
     const double* X;
     int64_t M;
     inline __attribute__((always_inline)) double operator()(int64_t K) const
@@ -137,7 +138,8 @@ template <int D> struct TDiff {
     }
 };
 
-template <int D> struct TDiff4 {
+template <int D>
+struct TDiff4 {
     const double* X;
     int64_t M;
     inline __attribute__((always_inline)) squaresums::TV4 operator()(int64_t K) const
@@ -160,7 +162,8 @@ template <int D> struct TDiff4 {
     }
 };
 
-template <int D> ZVAM_KERNEL TSums GatherOrder(const double* X, int64_t M, int64_t Count, bool Complete)
+template <int D>
+ZVAM_KERNEL TSums GatherOrder(const double* X, int64_t M, int64_t Count, bool Complete)
 {
     if (!Complete)
         return Gather(Count, TDiff<D>{X, M});
@@ -190,8 +193,7 @@ ZVAM_KERNEL void GatherShortFactors(const double* X, int64_t Points, const int64
 
 } // namespace
 
-namespace
-{
+namespace {
 
 void Finish(TDecimatedStatistics::TOrder& o, const TSums& s)
 {

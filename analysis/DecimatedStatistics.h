@@ -9,9 +9,8 @@
 #include <span>
 #include <vector>
 
-class TDecimatedStatistics final : public INoiseStatistics
-{
-  public:
+class TDecimatedStatistics final : public INoiseStatistics {
+public:
     /// Statistics of X[0], X[M], X[2M], ...; NaN marks a missing point.
     /// Complete says that X holds no NaN, which allows the faster sweep.
     TDecimatedStatistics(std::span<const double> X, int64_t M, bool Complete);
@@ -36,7 +35,7 @@ class TDecimatedStatistics final : public INoiseStatistics
         double LagProducts = 0.0;
     };
 
-  private:
+private:
     const TOrder& Order(int D) const;
 
     std::span<const double> X_;

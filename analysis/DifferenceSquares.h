@@ -12,8 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace squaresums
-{
+namespace squaresums {
 
 /// The Order-th difference at lag M of the values At(0), At(M), ...; At
 /// returns a double or a packed TV4, and so does the difference.
@@ -30,17 +29,18 @@ inline __attribute__((always_inline)) auto Difference(TAt At, int64_t M)
 /// Squared Order-th differences of X at lag M summed over the starts
 /// [First, Last) at Stride.
 template <int Order>
-inline __attribute__((always_inline)) void AddDifferenceSquares(TCompensatedSum& Total, const double* X, int64_t M,
-                                                                int64_t First, int64_t Last, int64_t Stride)
+inline __attribute__((always_inline)) void AddDifferenceSquares(TCompensatedSum& Total, const double* X,
+                                                                int64_t M, int64_t First, int64_t Last,
+                                                                int64_t Stride)
 {
     AddSquares(
-        Total, First, Last, Stride,
-        [X, M](int64_t i) __attribute__((always_inline)) {
-            return Difference<Order>([X, i](int64_t k) __attribute__((always_inline)) { return Load4(X + i + k); },
-                                     M);
+        Total, First, Last, Stride, [ X, M ](int64_t i) __attribute__((always_inline)) {
+            return Difference<Order>(
+                [ X, i ](int64_t k) __attribute__((always_inline)) { return Load4(X + i + k); }, M);
         },
-        [X, M](int64_t i) __attribute__((always_inline)) {
-            return Difference<Order>([X, i](int64_t k) __attribute__((always_inline)) { return X[i + k]; }, M);
+        [ X, M ](int64_t i) __attribute__((always_inline)) {
+            return Difference<Order>(
+                [ X, i ](int64_t k) __attribute__((always_inline)) { return X[i + k]; }, M);
         });
 }
 
@@ -68,8 +68,8 @@ inline __attribute__((always_inline)) TTermSum DifferenceSquares(const TPhaseSer
 /// The same at stride 1 for every lag in Ms at once (Out[k] for Ms[k]),
 /// sweeping the record once for all short lags.
 template <int Order>
-inline __attribute__((always_inline)) void DifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms,
-                                                             std::span<TTermSum> Out)
+inline __attribute__((always_inline)) void
+DifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms, std::span<TTermSum> Out)
 {
     const double* x = Series.X().data();
     std::vector<TCompensatedSum> totals(Ms.size());
@@ -77,7 +77,8 @@ inline __attribute__((always_inline)) void DifferenceSquares(const TPhaseSeries&
         o = TTermSum{};
     for (const TSegment& s : Series.Segments())
         SweepLags(
-            s.Begin, s.End, Ms.data(), Ms.size(), [](int64_t M) __attribute__((always_inline)) { return Order * M; },
+            s.Begin, s.End, Ms.data(), Ms.size(),
+            [](int64_t M) __attribute__((always_inline)) { return Order * M; },
             [&](size_t k, int64_t First, int64_t Last) __attribute__((always_inline)) {
                 Out[k].Terms += Last - First;
                 AddDifferenceSquares<Order>(totals[k], x, Ms[k], First, Last, 1);

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 std::vector<double> FrequencyOf(const TPhaseSeries& Phase, double Tau0)
 {

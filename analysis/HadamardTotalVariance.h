@@ -10,9 +10,8 @@
 
 #include <vector>
 
-class THadamardTotal
-{
-  public:
+class THadamardTotal {
+public:
     /// Frequency from the phase series (x[i+1] - x[i]) / Tau0, a gap where
     /// either phase point is missing.
     THadamardTotal(const TPhaseSeries& Phase, double Tau0);
@@ -22,7 +21,7 @@ class THadamardTotal
     /// Subsequence sum at averaging factor M >= 2 (Terms: subsequences).
     TTermSum Squares(int64_t M) const;
 
-  private:
+private:
     std::vector<double> Y_;
     TPhaseSeries Frequency_;
     TReflectedSubsequences Sums_;

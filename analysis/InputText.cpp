@@ -11,8 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 [[noreturn]] void CannotRead(const std::string& name, int err)
 {
@@ -47,7 +46,8 @@ void PrepareForWriting(void* P, size_t Bytes)
 
 bool AllDigits(std::string_view Text)
 {
-    return !Text.empty() && std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !Text.empty() &&
+           std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 TInputText::TInputText(const std::string& Path) : name_(Path == "-" ? "standard input" : Path)
@@ -56,8 +56,7 @@ TInputText::TInputText(const std::string& Path) : name_(Path == "-" ? "standard 
     const int in = Path == "-" ? STDIN_FILENO : fd.Fd;
     if (in < 0)
         CannotRead(name_, errno);
-    struct stat st {
-    };
+    struct stat st {};
     if (::fstat(in, &st) != 0)
         CannotRead(name_, errno);
     if (S_ISDIR(st.st_mode))

@@ -15,9 +15,8 @@ void PrepareForWriting(void* P, size_t Bytes);
 /// True for a non-empty run of the digits 0-9 and nothing else.
 bool AllDigits(std::string_view Text);
 
-class TInputText
-{
-  public:
+class TInputText {
+public:
     /// Opens Path ("-" is standard input). Throws EStabilityInput with the
     /// system's reason when it cannot be read.
     explicit TInputText(const std::string& Path);
@@ -32,7 +31,7 @@ class TInputText
     void Release(std::string_view Part) const;
     const std::string& Name() const { return name_; }
 
-  private:
+private:
     void SkipByteOrderMark();
 
     std::string name_;

@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 // The counter's phase field has twelve whole digits and starts again at 0.
 constexpr int64_t PhaseModulus = 1000000000000;

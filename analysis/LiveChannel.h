@@ -20,9 +20,8 @@
 
 #include <cstdint>
 
-class TLiveChannel
-{
-  public:
+class TLiveChannel {
+public:
     /// Phase steps that differ from a whole number of gates by more than
     /// this (in gates) are a phase jump, not lost reports.
     static constexpr double StepTolerance = 0.25;
@@ -41,7 +40,7 @@ class TLiveChannel
     /// Nominal frequency of the run (Hz), 0 while unknown.
     double NominalFrequency() const { return f0_; }
 
-  private:
+private:
     bool TakePhase(const TZVM_ReportValues::TChannel& c, bool Raw, int64_t Slot, double& X);
     bool TakeFrequency(const TZVM_ReportValues::TChannel& c, int64_t Slot, double& X);
     bool TakePhaseDifference(const TZVM_ReportValues::TChannel& c, double& X);

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 TLiveHat WhyNot(TDeviation D, std::string Why)
 {

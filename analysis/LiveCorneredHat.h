@@ -26,9 +26,8 @@ struct TLiveHat {
     std::string Why;
 };
 
-class TLiveCorneredHat
-{
-  public:
+class TLiveCorneredHat {
+public:
     /// The time base's name as a source of the hat.
     static constexpr const char* TimeBaseName = "Time base";
     /// Pairs times points one computation may take: 300 pairs (24 channels

@@ -92,8 +92,8 @@ TPhaseSpectrum TLivePhaseNoise::Spectrum(int Channel, double Carrier, bool Fit, 
     s.Skipped = c.Skipped;
     if (!c.Sum || c.Sum->Averages() == 0)
         return s;
-    if (c.MadeValid && c.Made.Averages == c.Sum->Averages() && c.MadeFit == Fit && c.Made.Carrier == Carrier &&
-        c.Made.Cf == Cf && c.Made.Skipped == c.Skipped)
+    if (c.MadeValid && c.Made.Averages == c.Sum->Averages() && c.MadeFit == Fit &&
+        c.Made.Carrier == Carrier && c.Made.Cf == Cf && c.Made.Skipped == c.Skipped)
         return c.Made;
     const TLinearSpectrum linear = c.Sum->Spectrum();
     s.Averages = linear.Averages;

@@ -19,9 +19,8 @@
 #include <memory>
 #include <vector>
 
-class TLivePhaseNoise
-{
-  public:
+class TLivePhaseNoise {
+public:
     static constexpr int64_t LongestSegment = int64_t{1} << 14;
     static constexpr int64_t ShortestSegment = 64;
     /// Seconds of points a segment aims at.
@@ -49,7 +48,7 @@ class TLivePhaseNoise
     /// Bytes held by all channels.
     size_t MemoryBytes() const;
 
-  private:
+private:
     struct TChannel {
         std::unique_ptr<TWelchAccumulator> Sum;
         int64_t Next = 0; ///< index in the series of the next segment's first point

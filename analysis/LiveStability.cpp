@@ -9,8 +9,7 @@
 #include <limits>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 bool ReportsTimeBasePhase(uint8_t mode)
 {

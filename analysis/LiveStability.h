@@ -83,9 +83,8 @@ struct TLiveRunInfo {
     int64_t NotRecomputed = 0;
 };
 
-class TLiveStability final : public TZVM_ReportSink
-{
-  public:
+class TLiveStability final : public TZVM_ReportSink {
+public:
     static constexpr int MaxChannels = ::MaxChannels;
     /// A loss longer than this many gates starts a new run: bridging it
     /// would stall the report thread for a long time.
@@ -148,7 +147,7 @@ class TLiveStability final : public TZVM_ReportSink
     /// Bytes held by all series and the history.
     size_t MemoryBytes() const;
 
-  private:
+private:
     struct TSeries {
         TStreamingStability Stream;
         bool Started = false;
@@ -196,7 +195,7 @@ class TLiveStability final : public TZVM_ReportSink
     TLiveRunReason pending_ = TLiveRunReason::Start;
     TLiveSource source_ = TLiveSource::PhaseDifference;
     bool everStarted_ = false;
-    int64_t slot_ = -1; // slot of the last report
+    int64_t slot_ = -1;     // slot of the last report
     bool anyPoint_ = false; // some channel has a point in this run
     std::array<TLiveChannel, MaxChannels + 1> channels_{};
     std::array<double, MaxChannels + 1> x_{};

@@ -2,8 +2,7 @@
 
 #include <charconv>
 
-namespace
-{
+namespace {
 
 constexpr size_t StampWidth = 18;
 

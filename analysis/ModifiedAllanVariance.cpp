@@ -5,8 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using squaresums::Load4;
 using squaresums::TV4;
@@ -30,22 +29,26 @@ struct TWindow {
     inline __attribute__((always_inline)) TV4 Four(int64_t j) const
     {
         using squaresums::Difference;
-        return Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return Load4(H + j + k); }, M) +
-               Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return Load4(L + j + k); }, M);
+        return Difference<3>(
+                   [ this, j ](int64_t k) __attribute__((always_inline)) { return Load4(H + j + k); }, M) +
+               Difference<3>(
+                   [ this, j ](int64_t k) __attribute__((always_inline)) { return Load4(L + j + k); }, M);
     }
     inline __attribute__((always_inline)) double One(int64_t j) const
     {
         using squaresums::Difference;
-        return Difference<3>([this, j](int64_t k) __attribute__((always_inline)) { return H[j + k]; }, M) +
+        return Difference<3>(
+                   [ this, j ](int64_t k) __attribute__((always_inline)) { return H[j + k]; }, M) +
                Difference<3>(
-                   [this, j](int64_t k) __attribute__((always_inline)) { return static_cast<double>(L[j + k]); }, M);
+                   [ this, j ](int64_t k)
+                       __attribute__((always_inline)) { return static_cast<double>(L[j + k]); },
+                   M);
     }
 };
 
 } // namespace
 
-namespace
-{
+namespace {
 
 // At a stride s > 1 every window the terms need starts at a multiple of s,
 // so it is a sum of whole s-point blocks: running sums over the block sums

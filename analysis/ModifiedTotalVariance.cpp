@@ -1,6 +1,5 @@
 #include "analysis/ModifiedTotalVariance.h"
 
-
 double ModifiedTotalVariance(const TTermSum& Sum, int64_t M, double Tau0)
 {
     const double tau = static_cast<double>(M) * Tau0;

@@ -11,9 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-class TNoiseAccumulator final : public INoiseStatistics
-{
-  public:
+class TNoiseAccumulator final : public INoiseStatistics {
+public:
     static constexpr int kOrders = 4; ///< phase, first, second and third differences
 
     /// Next decimated phase point; NaN for a missing one (differences across
@@ -26,7 +25,7 @@ class TNoiseAccumulator final : public INoiseStatistics
     std::optional<double> Variance(int D) const override;
     std::optional<double> MeanSquare(int D) const override;
 
-  private:
+private:
     struct TOrder {
         static constexpr int kFlush = 64;
         int64_t N = 0;

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace
-{
+namespace {
 
 int MaxDifferences(TNoiseFamily F)
 {

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-class INoiseStatistics
-{
-  public:
+class INoiseStatistics {
+public:
     virtual ~INoiseStatistics() = default;
     /// Valid values in the series of differences of order D.
     virtual int64_t Count(int D) const = 0;

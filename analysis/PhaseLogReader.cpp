@@ -13,8 +13,7 @@
 #include <cstring>
 #include <limits>
 
-namespace
-{
+namespace {
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -84,9 +83,8 @@ TSplitValue Since(const TSplitValue& value, const TSplitValue& start, int64_t tu
 
 // Lost reports come singly or in bursts. The same number of missing points
 // before three records in a row is a longer gate interval, not lost reports.
-class TGateWatch
-{
-  public:
+class TGateWatch {
+public:
     bool Longer(int64_t skipped)
     {
         streak_ = skipped > 0 && skipped == last_ ? streak_ + 1 : (skipped > 0 ? 1 : 0);
@@ -94,7 +92,7 @@ class TGateWatch
         return streak_ >= 3;
     }
 
-  private:
+private:
     int64_t last_ = 0;
     int streak_ = 0;
 };
@@ -331,7 +329,8 @@ TSeriesData TPhaseLogReader::FinishPhase()
         }
     }
     const double stampFrequency = Median(std::move(pieces));
-    const bool stampsFit = stampFrequency > 0.5 * LowestCounterFrequ && stampFrequency < 2 * HighestCounterFrequ;
+    const bool stampsFit =
+        stampFrequency > 0.5 * LowestCounterFrequ && stampFrequency < 2 * HighestCounterFrequ;
     auto stampStep = [&] {
         std::vector<double> steps;
         for (size_t j = 1; j < n && j <= 1001; ++j)

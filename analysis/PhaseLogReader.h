@@ -25,9 +25,8 @@
 #include <string_view>
 #include <vector>
 
-class TPhaseLogReader
-{
-  public:
+class TPhaseLogReader {
+public:
     struct TOptions {
         /// Channel 1..24; 0 takes the only channel of a one-channel log.
         int Channel = 0;
@@ -57,7 +56,7 @@ class TPhaseLogReader
     /// Kind of the logs read (known after the first record).
     std::optional<TLogKind> Kind() const { return kind_; }
 
-  private:
+private:
     struct TRecord {
         int64_t StampMs;
         TSplitValue Value;

@@ -15,9 +15,8 @@ struct TSegment {
     int64_t End = 0;
 };
 
-class TPhaseSeries
-{
-  public:
+class TPhaseSeries {
+public:
     explicit TPhaseSeries(std::span<const double> X);
 
     std::span<const double> X() const { return X_; }
@@ -40,7 +39,7 @@ class TPhaseSeries
     const double* PrefixHi() const;
     const float* PrefixLo() const;
 
-  private:
+private:
     void BuildPrefix() const;
 
     std::span<const double> X_;

@@ -10,8 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 // Correlation of the periodograms of white noise under the Hann window:
 // of two segments half a segment apart ((sum w(n) w(n + L/2) / sum w^2)^2

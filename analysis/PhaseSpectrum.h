@@ -29,9 +29,9 @@ struct TSpectrumOptions {
 
 /// One log-spaced frequency row.
 struct TSpectrumRow {
-    double F = 0.0;  ///< Hz: mean frequency of the transform bins merged here
-    double Sx = 0.0; ///< s^2/Hz
-    double Sy = 0.0; ///< 1/Hz, (2 pi f)^2 S_x averaged over the bins
+    double F = 0.0;             ///< Hz: mean frequency of the transform bins merged here
+    double Sx = 0.0;            ///< s^2/Hz
+    double Sy = 0.0;            ///< 1/Hz, (2 pi f)^2 S_x averaged over the bins
     std::optional<double> Sphi; ///< rad^2/Hz at the carrier
     std::optional<double> Lf;   ///< dBc/Hz, 10 log10(S_phi / 2)
     int64_t N = 0;              ///< periodogram values averaged: segments times bins

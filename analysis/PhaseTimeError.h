@@ -17,9 +17,8 @@ inline constexpr int64_t PhaseFieldModulus = 1'000'000'000'000;
 /// so that it comes closest to ExpectedPeriods.
 int64_t PhaseWrapTurns(const TSplitValue& RawStep, double ExpectedPeriods);
 
-class TPhaseTimeError
-{
-  public:
+class TPhaseTimeError {
+public:
     /// NominalHz and Tau0 (s) both positive. A Tau0 that is a whole number of
     /// milliseconds (every gate of the counter) is taken as exactly that.
     TPhaseTimeError(double NominalHz, double Tau0);
@@ -33,7 +32,7 @@ class TPhaseTimeError
     double Advance() const { return advanceHi_; }
     double Nominal() const { return nominal_; }
 
-  private:
+private:
     double nominal_;
     double advanceHi_ = 0.0; // f_nom tau0 = advanceHi_ + advanceLo_ to about 1e-32
     double advanceLo_ = 0.0;

@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-class TPlainColumnsReader
-{
-  public:
+class TPlainColumnsReader {
+public:
     struct TOptions {
         /// The columns to take, 1-based, in the order wanted.
         std::vector<int> Columns;
@@ -39,7 +38,7 @@ class TPlainColumnsReader
     /// One series per column asked for, in the order asked. Throws EStabilityInput.
     std::vector<TSeriesData> Finish();
 
-  private:
+private:
     TOptions options_;
     int width_ = 0; // columns of the first value line; every line must have as many
     std::vector<std::vector<double>> values_;

@@ -11,8 +11,7 @@
 #include <limits>
 #include <thread>
 
-namespace
-{
+namespace {
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -166,9 +165,10 @@ void ReadPiece(TPiece& piece, int64_t maxPoints, const std::function<void(size_t
                 return fail("the second column is not a number");
             // In a one-column file the column count is the better message.
             if (piece.Columns != 1 &&
-                LooksLikeDecimalComma(std::string_view(firstStart, static_cast<size_t>(firstEnd - firstStart)),
-                                      std::string_view(firstEnd, static_cast<size_t>(secondStart - firstEnd)),
-                                      std::string_view(secondStart, static_cast<size_t>(q - secondStart))))
+                LooksLikeDecimalComma(
+                    std::string_view(firstStart, static_cast<size_t>(firstEnd - firstStart)),
+                    std::string_view(firstEnd, static_cast<size_t>(secondStart - firstEnd)),
+                    std::string_view(secondStart, static_cast<size_t>(q - secondStart))))
                 return fail("a decimal comma? \"" +
                             std::string(firstStart, static_cast<size_t>(q - firstStart)) +
                             "\" reads as time tag and value; write the number with a decimal point, or "
@@ -224,7 +224,8 @@ double Tau0FromComments(std::string_view text)
             const char* last = line.data() + line.size();
             double tau0 = 0;
             const auto [p, ec] = std::from_chars(first, last, tau0);
-            if (ec == std::errc() && std::string_view(p, static_cast<size_t>(last - p)).substr(0, 2) == " s" &&
+            if (ec == std::errc() &&
+                std::string_view(p, static_cast<size_t>(last - p)).substr(0, 2) == " s" &&
                 std::isfinite(tau0) && tau0 > 0)
                 return tau0;
         }

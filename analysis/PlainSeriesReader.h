@@ -14,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
-class TPlainSeriesReader
-{
-  public:
+class TPlainSeriesReader {
+public:
     /// Time tags must come a whole number of spacings apart, within this
     /// many spacings; anything between is refused as no time.
     static constexpr double TagStepTolerance = 0.25;
@@ -42,7 +41,7 @@ class TPlainSeriesReader
     /// The series read. Throws EStabilityInput.
     TSeriesData Finish();
 
-  private:
+private:
     TOptions options_;
     int columns_ = 0; // 1 or 2, fixed by the first value line
     std::vector<double> values_;

@@ -9,8 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int Types = 5;
 constexpr double TwoPi = 2.0 * std::numbers::pi;
@@ -242,9 +241,9 @@ double ImpliedAllanVariance(const TPowerLawLevels& H, double Tau, double Tau0)
 {
     const double fh = 0.5 / Tau0;
     const double pm = TwoPi * TwoPi * Tau * Tau;
-    return H[0] * TwoPi * TwoPi * Tau / 6.0              // random-walk FM
-           + H[1] * 2.0 * std::numbers::ln2             // flicker FM
-           + H[2] / (2.0 * Tau)                         // white FM
+    return H[0] * TwoPi * TwoPi * Tau / 6.0                         // random-walk FM
+           + H[1] * 2.0 * std::numbers::ln2                         // flicker FM
+           + H[2] / (2.0 * Tau)                                     // white FM
            + H[3] * (1.038 + 3.0 * std::log(TwoPi * fh * Tau)) / pm // flicker PM
-           + H[4] * 3.0 * fh / pm;                      // white PM
+           + H[4] * 3.0 * fh / pm;                                  // white PM
 }

@@ -5,8 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 
 void* Allocate(size_t bytes)
 {
@@ -39,8 +38,9 @@ TRealFft::TRealFft(int64_t Length) : length_(Length)
     // more than the transforms it would speed up; it also leaves the buffers
     // alone, so planning needs no data.
     std::lock_guard guard(FftwPlannerLock());
-    plan_ = fftw_plan_dft_r2c_1d(static_cast<int>(Length), in.get(), reinterpret_cast<fftw_complex*>(out.get()),
-                                 FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
+    plan_ =
+        fftw_plan_dft_r2c_1d(static_cast<int>(Length), in.get(), reinterpret_cast<fftw_complex*>(out.get()),
+                             FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     if (!plan_)
         throw std::runtime_error("FFTW made no plan");
 }
@@ -58,8 +58,8 @@ TRealFft::TRealBuffer TRealFft::AllocateInput() const
 
 TRealFft::TComplexBuffer TRealFft::AllocateOutput() const
 {
-    return TComplexBuffer(
-        static_cast<std::complex<double>*>(Allocate(sizeof(std::complex<double>) * static_cast<size_t>(Bins()))));
+    return TComplexBuffer(static_cast<std::complex<double>*>(
+        Allocate(sizeof(std::complex<double>) * static_cast<size_t>(Bins()))));
 }
 
 void TRealFft::Execute(double* In, std::complex<double>* Out) const

@@ -14,9 +14,8 @@
 /// or destroys an FFTW plan, here or elsewhere, holds it.
 std::mutex& FftwPlannerLock();
 
-class TRealFft
-{
-  public:
+class TRealFft {
+public:
     /// A plan for Length real points (Length >= 2).
     explicit TRealFft(int64_t Length);
     ~TRealFft();
@@ -40,7 +39,7 @@ class TRealFft
     /// In is left as it was.
     void Execute(double* In, std::complex<double>* Out) const;
 
-  private:
+private:
     int64_t length_;
     void* plan_ = nullptr;
 };

@@ -9,8 +9,7 @@
 #include <memory>
 #include <mutex>
 
-namespace
-{
+namespace {
 
 struct TFftwFree {
     void operator()(void* P) const { fftw_free(P); }
@@ -39,9 +38,8 @@ fftw_plan CachedPlan(size_t N, bool Forward)
 }
 
 /// One transform of length N between a real and a half-complex buffer.
-class TTransform
-{
-  public:
+class TTransform {
+public:
     TTransform(size_t N, bool Forward)
         : N_(N), Forward_(Forward), Real_(fftw_alloc_real(N)), Complex_(fftw_alloc_complex(N / 2 + 1)),
           Plan_(CachedPlan(N, Forward))
@@ -59,7 +57,7 @@ class TTransform
     }
     size_t Bins() const { return N_ / 2 + 1; }
 
-  private:
+private:
     size_t N_;
     bool Forward_;
     std::unique_ptr<double, TFftwFree> Real_;

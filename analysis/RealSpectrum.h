@@ -9,9 +9,8 @@
 #include <span>
 #include <vector>
 
-class TRealSpectrum
-{
-  public:
+class TRealSpectrum {
+public:
     /// V padded with zeros to a length FFTW handles fast, at least MinSize
     /// and at least V's length.
     TRealSpectrum(std::span<const double> V, size_t MinSize);
@@ -28,7 +27,7 @@ class TRealSpectrum
     /// A length of at least N that is a product of 2, 3, 5 and 7.
     static size_t GoodSize(size_t N);
 
-  private:
+private:
     std::vector<double> Inverse(std::vector<std::complex<double>> Spectrum, size_t Count) const;
 
     size_t Size_ = 0;

@@ -9,8 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Running sum E[0 .. 3p] of the reflected sequence (Y reversed, Y, Y reversed).
 void ReflectedRunningSum(const double* Y, int64_t P, double* E)
@@ -53,7 +52,6 @@ double SubsequenceSquares(const double* E, int64_t M)
     return sum;
 }
 
-
 // Below this subsequence length the direct sum is cheaper than the transforms.
 constexpr int64_t kDirectLength = 48;
 
@@ -66,9 +64,8 @@ constexpr int64_t kDirectLength = 48;
 // run (one transform) with corrections from the first and last 3m - 1 points,
 // where windows run out; the detrending adds a cross term with one fixed
 // filter (another transform) and the slopes' own squares.
-class TWindowSums
-{
-  public:
+class TWindowSums {
+public:
     explicit TWindowSums(int64_t M) : M_(M), P_(3 * M), Rho_(static_cast<size_t>(P_ + 1), 0.0)
     {
         static constexpr double w[3] = {1.0, -2.0, 1.0};
@@ -76,7 +73,8 @@ class TWindowSums
             double r = 0.0;
             for (int u = 0; u < 3; ++u)
                 for (int v = 0; v < 3; ++v)
-                    r += w[u] * w[v] * static_cast<double>(std::max<int64_t>(0, M - std::abs((u - v) * M + d)));
+                    r += w[u] * w[v] *
+                         static_cast<double>(std::max<int64_t>(0, M - std::abs((u - v) * M + d)));
             Rho_[static_cast<size_t>(d)] = r;
         }
         // Phi(q): sum of phi(q), phi(q - 2), ... down to 1 or 2.
@@ -93,7 +91,7 @@ class TWindowSums
     /// products R[d] = sum_t v_t v_{t+d} (d < the run's length) given.
     double Segment(std::span<const double> V, const TRealSpectrum& Spectrum, std::span<const double> R) const;
 
-  private:
+private:
     double Rho(int64_t D) const { return D < P_ ? Rho_[static_cast<size_t>(D)] : 0.0; }
     double Phi(int64_t Q) const
     {
@@ -184,7 +182,8 @@ double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spec
         const std::vector<double> rt = t.AutoProducts(edge);
         const std::vector<double> conv = t.SelfConvolution(2 * edge - 1);
         for (int64_t d = 0; d < p - 1; ++d)
-            total -= weight(d) * (2.0 * Rho(d) * rw[static_cast<size_t>(d)] - Phi(d - 1) * rt[static_cast<size_t>(d)]);
+            total -= weight(d) *
+                     (2.0 * Rho(d) * rw[static_cast<size_t>(d)] - Phi(d - 1) * rt[static_cast<size_t>(d)]);
         for (size_t s = 0; s < conv.size(); ++s)
             total -= Phi(static_cast<int64_t>(s) + 1) * conv[s];
     }

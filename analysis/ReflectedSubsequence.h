@@ -15,12 +15,10 @@
 #include <span>
 #include <vector>
 
-
 /// One series' subsequence sums at any averaging factor. The transforms of
 /// its gap-free runs are made on the first long factor and kept.
-class TReflectedSubsequences
-{
-  public:
+class TReflectedSubsequences {
+public:
     explicit TReflectedSubsequences(const TPhaseSeries& Series);
     ~TReflectedSubsequences();
     TReflectedSubsequences(const TReflectedSubsequences&) = delete;
@@ -31,7 +29,7 @@ class TReflectedSubsequences
     /// with e the detrended, reflected subsequence; Terms counts them.
     TTermSum Squares(int64_t M) const;
 
-  private:
+private:
     const std::vector<TRunTransform>& Runs() const;
 
     const TPhaseSeries& Series_;

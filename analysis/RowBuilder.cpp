@@ -18,8 +18,7 @@
 #include <exception>
 #include <thread>
 
-namespace
-{
+namespace {
 
 bool IsHadamard(TDeviation D)
 {
@@ -132,7 +131,8 @@ TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation D, int64_t M, int64_t Stride) 
             return std::nullopt;
         return ModifiedAllanVariance(mod, M, Tau0_) / AllanVariance(plain, M, Tau0_);
     };
-    return {IdentifyNoise(*acc, IsHadamard(D) ? TNoiseFamily::Hadamard : TNoiseFamily::Allan, M, ratio, 0), from};
+    return {IdentifyNoise(*acc, IsHadamard(D) ? TNoiseFamily::Hadamard : TNoiseFamily::Allan, M, ratio, 0),
+            from};
 }
 
 std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t Stride) const

@@ -16,12 +16,12 @@
 #include <optional>
 #include <vector>
 
-class TRowBuilder
-{
-  public:
+class TRowBuilder {
+public:
     /// FixedAlpha, when given, stands for the identified noise type in every
     /// row's interval and bias correction (Stable32's noise type choice).
-    TRowBuilder(const TPhaseSeries& Series, double Tau0, double Cf, std::optional<int> FixedAlpha = std::nullopt)
+    TRowBuilder(const TPhaseSeries& Series, double Tau0, double Cf,
+                std::optional<int> FixedAlpha = std::nullopt)
         : Series_(Series), Tau0_(Tau0), Cf_(Cf), FixedAlpha_(FixedAlpha)
     {
     }
@@ -33,7 +33,7 @@ class TRowBuilder
     /// Row then takes them from here instead of computing its own.
     void Prepare(TDeviation D, const std::vector<int64_t>& Factors);
 
-  private:
+private:
     /// Records from this length on compute the noise statistics on a second thread.
     static constexpr int64_t ParallelPoints = int64_t{1} << 20;
     void PrepareSums(TDeviation D, const std::vector<int64_t>& Factors);

@@ -2,8 +2,7 @@
 
 #include <span>
 
-namespace
-{
+namespace {
 
 std::vector<double> WithoutLine(std::span<const double> V)
 {
@@ -37,7 +36,8 @@ std::vector<TRunTransform> TransformRuns(const TPhaseSeries& Series, int64_t Min
             continue;
         TRunTransform run;
         run.Begin = s.Begin;
-        run.V = WithoutLine(Series.X().subspan(static_cast<size_t>(s.Begin), static_cast<size_t>(s.End - s.Begin)));
+        run.V = WithoutLine(
+            Series.X().subspan(static_cast<size_t>(s.Begin), static_cast<size_t>(s.End - s.Begin)));
         run.Spectrum = std::make_unique<TRealSpectrum>(run.V, 2 * run.V.size());
         run.R = run.Spectrum->AutoProducts(run.V.size());
         runs.push_back(std::move(run));

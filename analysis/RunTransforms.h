@@ -13,10 +13,10 @@
 #include <vector>
 
 struct TRunTransform {
-    int64_t Begin = 0;        ///< first index of the run in the series
-    std::vector<double> V;    ///< the run less its least-squares line
+    int64_t Begin = 0;                       ///< first index of the run in the series
+    std::vector<double> V;                   ///< the run less its least-squares line
     std::unique_ptr<TRealSpectrum> Spectrum; ///< of V, room for every lag
-    std::vector<double> R;    ///< R[d] = sum_t V[t] V[t+d], every d < |V|
+    std::vector<double> R;                   ///< R[d] = sum_t V[t] V[t+d], every d < |V|
 };
 
 /// One transform per gap-free run of at least MinLength points.

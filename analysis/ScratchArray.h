@@ -12,9 +12,9 @@
 #include <memory>
 #include <utility>
 
-template <class T> class TScratchArray
-{
-  public:
+template <class T>
+class TScratchArray {
+public:
     TScratchArray() = default;
     explicit TScratchArray(size_t N) : Size_(N)
     {
@@ -70,7 +70,7 @@ template <class T> class TScratchArray
     const T* begin() const { return Data_; }
     const T* end() const { return Data_ + Size_; }
 
-  private:
+private:
     void Swap(TScratchArray& O) noexcept
     {
         std::swap(Data_, O.Data_);

@@ -8,8 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr double kDay = 86400.0;
 
@@ -269,7 +268,8 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
         const double dayStep = Series.Tau0 / 86400.0;
         for (size_t i = 0; i < v.size(); ++i) {
             const double t = static_cast<double>(i) * dayStep;
-            v[i] -= m.Kind == TRemoval::LogDrift ? m.A * std::log(m.B * t + 1.0) + m.C : m.A + m.B * std::sqrt(t + m.C);
+            v[i] -= m.Kind == TRemoval::LogDrift ? m.A * std::log(m.B * t + 1.0) + m.C
+                                                 : m.A + m.B * std::sqrt(t + m.C);
         }
         out.RemovedModel = m;
     } else if (Options.Remove != TRemoval::None) {

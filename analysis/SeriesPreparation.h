@@ -46,7 +46,7 @@ struct TDataSummary {
     double MeanFrequency = 0.0;
     double MedianFrequency = 0.0;
     double StandardDeviation = 0.0;
-    double DriftPerDay = 0.0; ///< slope of a straight line through the frequency
+    double DriftPerDay = 0.0;      ///< slope of a straight line through the frequency
     std::vector<int64_t> Outliers; ///< 1-based positions of the frequency values made gaps
     double OutlierMads = 0.0;
     /// What --remove took off: the frequency offset (fractional) and, for

@@ -6,8 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 // Right-aligned in Width: a number in scientific notation with Digits
 // decimals, or fixed with Digits decimals when Fixed.
@@ -57,9 +56,10 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
         AppendShortest(text, v);
         return text;
     };
-    std::string out = "Phase noise: tau0 " + shortest(s.Tau0) + " s, " + std::to_string(s.Points) + " points, " +
-                      std::to_string(s.Gaps) + " gaps, segments of " + std::to_string(s.SegmentLength) +
-                      " points, " + std::to_string(s.Averages) + " averages";
+    std::string out = "Phase noise: tau0 " + shortest(s.Tau0) + " s, " + std::to_string(s.Points) +
+                      " points, " + std::to_string(s.Gaps) + " gaps, segments of " +
+                      std::to_string(s.SegmentLength) + " points, " + std::to_string(s.Averages) +
+                      " averages";
     if (s.Skipped > 0)
         out += " (" + std::to_string(s.Skipped) + " left out for gaps)";
     out += ", carrier " + (s.Carrier > 0 ? shortest(s.Carrier) + " Hz" : std::string("none"));
@@ -102,15 +102,16 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
     // Agreement is judged at 95 % whatever the table's factor: at 68 % one
     // tau in three would disagree by chance alone.
     constexpr double AgreeCf = 0.95;
-    out.append("\nADEV implied by the fit beside the measured OADEV (agree: their 95 % intervals overlap):\n\n");
+    out.append(
+        "\nADEV implied by the fit beside the measured OADEV (agree: their 95 % intervals overlap):\n\n");
     for (const char* title : {"Tau", "Min OADEV", "OADEV", "Max OADEV", "Min Fit", "Fit ADEV", "Max Fit"})
         Text(out, 12, title);
     Text(out, 8, "Agree");
     out.push_back('\n');
     for (const TStabilityRow& row : Oadev.Rows) {
         const TImpliedAdev fit = ImpliedAdev(s, row.Tau, s.Cf);
-        for (const double v : {row.Tau, row.Min.value_or(NAN), row.Sigma.value_or(NAN), row.Max.value_or(NAN), fit.Min, fit.Adev,
-                               fit.Max})
+        for (const double v : {row.Tau, row.Min.value_or(NAN), row.Sigma.value_or(NAN), row.Max.value_or(NAN),
+                               fit.Min, fit.Adev, fit.Max})
             Column(out, 12, v, 3);
         const TImpliedAdev wideFit = ImpliedAdev(s, row.Tau, AgreeCf);
         const auto wide = ConfidenceLimits(row.Sigma.value_or(NAN), row.Edf, AgreeCf);

@@ -14,8 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace squaresums
-{
+namespace squaresums {
 
 using TV4 = double __attribute__((vector_size(32)));
 
@@ -113,7 +112,8 @@ inline int64_t AlignUp(int64_t From, int64_t Stride)
 /// Builds an estimator core for AVX2 and for baseline x86-64; the loader
 /// picks the one the processor runs. Only with GCC: clang (the fuzz build)
 /// does not clone function templates.
-#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&                          \
+    !defined(__SANITIZE_THREAD__)
 #define ZVAM_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define ZVAM_KERNEL

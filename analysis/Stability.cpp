@@ -9,8 +9,7 @@
 #include <cmath>
 #include <memory>
 
-namespace
-{
+namespace {
 
 std::string Number(int64_t V)
 {

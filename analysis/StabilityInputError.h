@@ -6,8 +6,7 @@
 
 #include <stdexcept>
 
-class EStabilityInput : public std::runtime_error
-{
-  public:
+class EStabilityInput : public std::runtime_error {
+public:
     using std::runtime_error::runtime_error;
 };

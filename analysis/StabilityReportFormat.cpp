@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 void AppendInt(std::string& out, int64_t v)
 {
@@ -26,7 +25,8 @@ void Pad(std::string& out, size_t start, size_t width)
 }
 
 // Right-aligned cell of a table.
-template <typename F> void Cell(std::string& out, size_t width, F&& write)
+template <typename F>
+void Cell(std::string& out, size_t width, F&& write)
 {
     const size_t start = out.size();
     write();

@@ -18,7 +18,8 @@ std::string FormatStabilityTable(const std::vector<TStabilityResult>& Results, d
 /// "tau": 1, "n": 999, "alpha": 0, "min": ..., "sigma": ..., "max": ...}, ...]}, ...]
 /// with null where a value does not apply (MTIE has no alpha or limits).
 /// DataJson, when not empty, goes into every object as "data": DataJson.
-std::string FormatStabilityJson(const std::vector<TStabilityResult>& Results, const std::string& DataJson = "");
+std::string FormatStabilityJson(const std::vector<TStabilityResult>& Results,
+                                const std::string& DataJson = "");
 
 /// deviation,af,tau,n,alpha,min,sigma,max with empty fields where a value does not apply.
 std::string FormatStabilityCsv(const std::vector<TStabilityResult>& Results);

@@ -22,8 +22,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace
-{
+namespace {
 
 // --from and --to given as time stamps, as point indices of the series read:
 // a log's points lie tau0 apart from its first stamp; a plain file has no
@@ -34,7 +33,8 @@ TPreparationOptions WithStampRange(const TStabilityToolOptions& Options, const T
     auto index = [&](const TRangeStamp& r, const char* option) -> int64_t {
         if (!Series.FirstStampMs) {
             if (r.StampMs)
-                throw EStabilityInput(std::string(option) + " \"" + r.Text + "\": a plain series has no time stamps");
+                throw EStabilityInput(std::string(option) + " \"" + r.Text +
+                                      "\": a plain series has no time stamps");
             return r.AsIndex;
         }
         const int64_t first = *Series.FirstStampMs;
@@ -48,7 +48,8 @@ TPreparationOptions WithStampRange(const TStabilityToolOptions& Options, const T
         const double steps = static_cast<double>(stamp - first) / (1000.0 * Series.Tau0);
         const auto at = static_cast<int64_t>(std::llround(steps)) + 1;
         if (at < 1 || at > static_cast<int64_t>(Series.Values.size()))
-            throw EStabilityInput(std::string(option) + " \"" + r.Text + "\" lies outside the record (points 1 to " +
+            throw EStabilityInput(std::string(option) + " \"" + r.Text +
+                                  "\" lies outside the record (points 1 to " +
                                   std::to_string(Series.Values.size()) + ")");
         return at;
     };
@@ -130,7 +131,8 @@ void AddFiles(Reader& reader, std::unique_ptr<TInputText> first, const TStabilit
                                   (log ? ": not one of the program's logs, but it follows the log "
                                        : ": one of the program's logs cannot follow the plain series ") +
                                   o.Files.front());
-        reader.Add(file->Text(), file->Name(), progress, [&file](std::string_view part) { file->Release(part); });
+        reader.Add(file->Text(), file->Name(), progress,
+                   [&file](std::string_view part) { file->Release(part); });
     }
 }
 
@@ -153,7 +155,8 @@ TSeriesData ReadPlain(std::unique_ptr<TInputText> first, const TStabilityToolOpt
                       const TReadProgress& progress)
 {
     if (o.Channel != 0)
-        throw EStabilityInput("--channel applies to the program's logs; " + o.Files.front() + " is a plain series");
+        throw EStabilityInput("--channel applies to the program's logs; " + o.Files.front() +
+                              " is a plain series");
     if (o.Nominal != 0 && !o.Frequency)
         throw EStabilityInput("--nominal with a plain series reads frequencies in Hz: give --frequency too");
     TPlainSeriesReader::TOptions ro;
@@ -237,7 +240,8 @@ void ComputeEach(const std::vector<TDeviation>& deviations, std::vector<Result>&
 
 // A factor asked for by number and left out (the engine's note says why), or
 // no row at all, makes the result less than was asked for.
-template <typename Rows> bool LessThanAsked(const TStabilityToolOptions& o, const Rows& rows)
+template <typename Rows>
+bool LessThanAsked(const TStabilityToolOptions& o, const Rows& rows)
 {
     if (rows.empty())
         return true;
@@ -435,8 +439,9 @@ TStabilityToolRun RunStabilityTool(const TStabilityToolOptions& Options, const T
     run.Data = ReadStabilityInput(Options, Progress, run.Notes, &run.Summary);
     const bool summarise = Options.Stats || Options.Preparation.Remove != TRemoval::None ||
                            Options.Preparation.OutlierMads > 0.0;
-    ComputeEach(Options.Deviations, run.Results,
-                [&](TDeviation d) { return ComputeStability(d, run.Data, Options.Taus, Options.Cf, Options.Alpha); });
+    ComputeEach(Options.Deviations, run.Results, [&](TDeviation d) {
+        return ComputeStability(d, run.Data, Options.Taus, Options.Cf, Options.Alpha);
+    });
     for (const TStabilityResult& r : run.Results) {
         const std::string name(DeviationName(r.Deviation));
         RefuseOutOfRange(name, r.Rows);

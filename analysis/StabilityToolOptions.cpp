@@ -8,8 +8,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 constexpr std::string_view Usage =
     R"(usage: zvam_stability [options] FILE...
@@ -278,7 +277,8 @@ TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_vi
             else if (v == "drift:diffusion")
                 o.Preparation.Remove = TRemoval::Diffusion;
             else
-                Bad("--remove: \"" + std::string(v) + "\" is not freq, drift, drift:linear, drift:log or "
+                Bad("--remove: \"" + std::string(v) +
+                    "\" is not freq, drift, drift:linear, drift:log or "
                     "drift:diffusion");
             frequencyModel = v.starts_with("drift:") ? std::string(v) : std::string();
         } else if (name == "--alpha") {
@@ -341,12 +341,14 @@ TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_vi
         if (o.Channel != 0)
             Bad("--hat names the channels; --channel does not go with it");
         const TPreparationOptions& p = o.Preparation;
-        if (o.Stats || p.Remove != TRemoval::None || p.OutlierMads > 0 || p.From != 0 || p.To != 0 || o.FromStamp ||
-            o.ToStamp || o.Alpha)
-            Bad("--hat takes the records as they are: no --stats, --remove, --outliers, --from, --to or --alpha");
+        if (o.Stats || p.Remove != TRemoval::None || p.OutlierMads > 0 || p.From != 0 || p.To != 0 ||
+            o.FromStamp || o.ToStamp || o.Alpha)
+            Bad("--hat takes the records as they are: no --stats, --remove, --outliers, --from, --to or "
+                "--alpha");
     }
     if (o.Psd && (devGiven || !o.Hat.empty()))
-        Bad(std::string("--psd computes the spectrum; ") + (devGiven ? "--dev" : "--hat") + " does not go with it");
+        Bad(std::string("--psd computes the spectrum; ") + (devGiven ? "--dev" : "--hat") +
+            " does not go with it");
     if (!o.Psd && (o.Carrier != 0 || o.Segment != 0))
         Bad(std::string(o.Carrier != 0 ? "--carrier" : "--segment") + " applies to --psd");
     if (json && csv)

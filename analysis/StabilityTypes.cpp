@@ -2,8 +2,7 @@
 
 #include <array>
 
-namespace
-{
+namespace {
 
 struct TDeviationNames {
     TDeviation Deviation;

@@ -16,13 +16,11 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Fixed-capacity history; Age(0) is the newest value. Sized once in Reset.
-class TRing
-{
-  public:
+class TRing {
+public:
     void Reset(size_t Needed)
     {
         Buf_.assign(std::bit_ceil(Needed), 0.0);
@@ -37,16 +35,15 @@ class TRing
     double Age(size_t A) const { return Buf_[(Head_ - A) & Mask_]; }
     size_t Bytes() const { return Buf_.capacity() * sizeof(double); }
 
-  private:
+private:
     std::vector<double> Buf_;
     size_t Mask_ = 0;
     size_t Head_ = 0;
 };
 
 // Sum of squared terms: short plain runs, then a compensated total.
-class TTermAccumulator
-{
-  public:
+class TTermAccumulator {
+public:
     void Add(double D)
     {
         Run_ += D * D;
@@ -70,7 +67,7 @@ class TTermAccumulator
         return {t.Value(), Terms_};
     }
 
-  private:
+private:
     TCompensatedSum Total_;
     double Run_ = 0.0;
     int Pending_ = 0;
@@ -339,7 +336,8 @@ struct TStreamingStability::TState {
         if (n >= 2 * L.M && LastGap < n - 2 * L.M)
             L.Allan.Add(L.Samples.Age(0) - 2.0 * L.Samples.Age(R) + L.Samples.Age(2 * R));
         if (n >= 3 * L.M && LastGap < n - 3 * L.M) {
-            const double h = (L.Samples.Age(0) - L.Samples.Age(3 * R)) - 3.0 * (L.Samples.Age(R) - L.Samples.Age(2 * R));
+            const double h =
+                (L.Samples.Age(0) - L.Samples.Age(3 * R)) - 3.0 * (L.Samples.Age(R) - L.Samples.Age(2 * R));
             L.Hadamard.Add(h);
             if ((n & (L.M - 1)) == 0)
                 L.HadamardSpaced.Add(h);
@@ -456,8 +454,8 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
                 return std::nullopt;
             return ModifiedAllanVariance(mod, N.M, tau0) / AllanVariance(plain, N.M, tau0);
         };
-        const int alpha =
-            IdentifyNoise(N.Noise, Order(D) == 3 ? TNoiseFamily::Hadamard : TNoiseFamily::Allan, N.M, ratio, 0);
+        const int alpha = IdentifyNoise(N.Noise, Order(D) == 3 ? TNoiseFamily::Hadamard : TNoiseFamily::Allan,
+                                        N.M, ratio, 0);
         TStabilityRow row;
         row.Af = L.M;
         row.Tau = static_cast<double>(L.M) * tau0;

@@ -25,9 +25,8 @@
 
 #include <memory>
 
-class TStreamingStability
-{
-  public:
+class TStreamingStability {
+public:
     TStreamingStability();
     ~TStreamingStability();
     TStreamingStability(const TStreamingStability&) = delete;
@@ -66,7 +65,7 @@ class TStreamingStability
     /// Stride between the terms kept at averaging factor M (a power of two).
     static int64_t StrideFor(int64_t M) { return M <= kFullStrideFactor ? 1 : M / kSpanTerms; }
 
-  private:
+private:
     struct TState;
     std::unique_ptr<TState> State;
 };

@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <span>
 
-namespace
-{
+namespace {
 
 // Below this many points the ends' sums are taken directly.
 constexpr int64_t kDirectEnd = 256;
@@ -22,7 +21,8 @@ double HeadConvolution(std::span<const double> X, const std::vector<double>& G)
     if (n <= kDirectEnd) {
         for (int64_t l = 0; l < n; ++l)
             for (int64_t k = 0; k <= std::min(e, l); ++k)
-                total += X[static_cast<size_t>(l)] * G[static_cast<size_t>(k)] * X[static_cast<size_t>(l - k)];
+                total +=
+                    X[static_cast<size_t>(l)] * G[static_cast<size_t>(k)] * X[static_cast<size_t>(l - k)];
         return total;
     }
     // V = e zeros, then X; A = G reversed: sum_k A[k] V[k+d] = (G * X)[d].
@@ -39,7 +39,8 @@ double HeadConvolution(std::span<const double> X, const std::vector<double>& G)
 // sum_{k=1}^{h} W[k] sum_{j<k} X[j] X[j+m-2k] over kk = k - 1 in [Lo, Hi),
 // j in [Lo, kk]: halves recursively, the cross part of two halves (all j
 // below all k) a correlation.
-double TrianglePairs(std::span<const double> X, const std::vector<double>& W, int64_t M, int64_t Lo, int64_t Hi)
+double TrianglePairs(std::span<const double> X, const std::vector<double>& W, int64_t M, int64_t Lo,
+                     int64_t Hi)
 {
     if (Hi - Lo <= kDirectEnd) {
         double total = 0.0;
@@ -59,7 +60,8 @@ double TrianglePairs(std::span<const double> X, const std::vector<double>& W, in
     const auto a = X.subspan(static_cast<size_t>(Lo), static_cast<size_t>(mid - Lo));
     const int64_t lags = 2 * (Hi - mid - 1) + 1;
     const auto v = X.subspan(static_cast<size_t>(Lo + M - 2 * Hi), a.size() + static_cast<size_t>(lags - 1));
-    const std::vector<double> c = TRealSpectrum(v, a.size() + v.size()).LaggedProducts(a, static_cast<size_t>(lags));
+    const std::vector<double> c =
+        TRealSpectrum(v, a.size() + v.size()).LaggedProducts(a, static_cast<size_t>(lags));
     for (int64_t k = mid + 1; k <= Hi; ++k)
         total += W[static_cast<size_t>(k)] * c[static_cast<size_t>(2 * (Hi - k))];
     return total;

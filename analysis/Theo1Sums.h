@@ -16,9 +16,8 @@
 
 #include <vector>
 
-class TTheo1Sums
-{
-  public:
+class TTheo1Sums {
+public:
     explicit TTheo1Sums(const TPhaseSeries& Series);
     TTheo1Sums(const TTheo1Sums&) = delete;
     TTheo1Sums& operator=(const TTheo1Sums&) = delete;
@@ -32,7 +31,7 @@ class TTheo1Sums
     /// records with much low-frequency noise at short taus.
     static constexpr int64_t kTransformFactor = 512;
 
-  private:
+private:
     const TPhaseSeries& Series_;
     mutable std::vector<TRunTransform> Runs_;
     mutable bool RunsDone_ = false;

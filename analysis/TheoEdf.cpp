@@ -14,7 +14,8 @@ double Theo1Edf(int Alpha, int64_t Points, int64_t M)
     case 2:
         return 0.86 * (n + 1.0) * (n - 4.0 * r / 3.0) / (n - r) * (r / (r + 1.14));
     case 1:
-        return (4.798 * n * n - 6.374 * n * r + 12.387 * r) / (std::sqrt(r + 36.6) * (n - r)) * (r / (r + 0.3));
+        return (4.798 * n * n - 6.374 * n * r + 12.387 * r) / (std::sqrt(r + 36.6) * (n - r)) *
+               (r / (r + 0.3));
     case 0: {
         const double r32 = r * std::sqrt(r);
         return ((4.1 * n + 0.8) / r - (3.1 * n + 6.5) / n) * (r32 / (r32 + 5.2));
@@ -23,7 +24,8 @@ double Theo1Edf(int Alpha, int64_t Points, int64_t M)
         return (2.0 * n * n - 1.3 * n * r - 3.5 * r) / (n * r) * (r * r * r / (r * r * r + 2.3));
     case -2: {
         const double a = 4.4 * n - 1.0;
-        return (4.4 * n - 2.0) / (2.9 * r) * ((a * a - 8.6 * r * a + 11.4 * r * r) / ((4.4 * n - 3.0) * (4.4 * n - 3.0)));
+        return (4.4 * n - 2.0) / (2.9 * r) *
+               ((a * a - 8.6 * r * a + 11.4 * r * r) / ((4.4 * n - 3.0) * (4.4 * n - 3.0)));
     }
     default:
         return 0.0;

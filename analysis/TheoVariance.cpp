@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Squares of (x_i + x_{i+M}) - (x_{i+k} + x_{i+M-k}) for four lags k at once
 // over the starts [First, Last): the outer pair is loaded once for all four,
@@ -50,11 +49,11 @@ ZVAM_KERNEL double LagSquares(const double* x, int64_t M, int64_t K, int64_t Fir
     TCompensatedSum sum;
     const int64_t j = M - K;
     AddSquares(
-        sum, First, Last, 1,
-        [ x, K, j, M ](int64_t i) __attribute__((always_inline)) {
+        sum, First, Last, 1, [ x, K, j, M ](int64_t i) __attribute__((always_inline)) {
             return (Load4(x + i) + Load4(x + i + M)) - (Load4(x + i + K) + Load4(x + i + j));
         },
-        [ x, K, j, M ](int64_t i) __attribute__((always_inline)) { return (x[i] + x[i + M]) - (x[i + K] + x[i + j]); });
+        [ x, K, j, M ](int64_t i)
+            __attribute__((always_inline)) { return (x[i] + x[i + M]) - (x[i + K] + x[i + j]); });
     return sum.Value();
 }
 

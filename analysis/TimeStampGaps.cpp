@@ -4,8 +4,7 @@
 #include <cmath>
 #include <deque>
 
-namespace
-{
+namespace {
 
 // Look-ahead of the least delay, in seconds; the stretch within which the
 // steps of one gap gather (a burst hides where in it the loss was); and the

@@ -13,9 +13,8 @@
 
 #include <vector>
 
-class TReflectedSeries
-{
-  public:
+class TReflectedSeries {
+public:
     explicit TReflectedSeries(const TPhaseSeries& Series);
 
     /// Sum over the centre points i = 1 .. N-2 (first and last valid point
@@ -25,7 +24,7 @@ class TReflectedSeries
     /// Points from the first to the last valid one.
     int64_t Points() const { return Points_; }
 
-  private:
+private:
     TScratchArray<double> Extended_;
     std::vector<TSegment> Segments_; ///< gap-free runs of Extended_
     int64_t Points_ = 0;

@@ -25,9 +25,8 @@ struct TLinearSpectrum {
     int64_t Skipped = 0;
 };
 
-class TWelchAccumulator
-{
-  public:
+class TWelchAccumulator {
+public:
     /// Segments of Length points (even, at least 8) at spacing Tau0 seconds.
     TWelchAccumulator(int64_t Length, double Tau0);
     /// An empty accumulator of Other's length and spacing that shares its
@@ -48,13 +47,13 @@ class TWelchAccumulator
     /// The average so far (all zeros before the first segment).
     TLinearSpectrum Spectrum() const;
 
-  private:
+private:
     struct TShape {
         std::vector<double> Window;
         std::vector<double> Ramp;       // n - centre
         std::vector<double> RampWindow; // (n - centre) times the window
         double WindowPower = 0.0;       // sum of the window's squares
-        double RampPower = 0.0;   // sum of (n - centre)^2 over a segment
+        double RampPower = 0.0;         // sum of (n - centre)^2 over a segment
     };
     std::shared_ptr<const TRealFft> fft_;
     double tau0_;

@@ -8,8 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int64_t ShortestSegment = 8;
 // Seven half-overlapping segments fill four segment lengths.
@@ -71,14 +70,15 @@ int64_t ChooseSegmentLength(std::span<const double> X)
 TLinearSpectrum ComputeWelchSpectrum(std::span<const double> X, double Tau0, int64_t Length)
 {
     if (Length < ShortestSegment || Length % 2 != 0 || Length > static_cast<int64_t>(X.size()))
-        throw std::invalid_argument("segment length must be even, at least 8 and at most the record's length");
+        throw std::invalid_argument(
+            "segment length must be even, at least 8 and at most the record's length");
     const TStarts starts = SegmentStarts(MissingPoints(X), static_cast<int64_t>(X.size()), Length);
     const auto count = static_cast<int64_t>(starts.Whole.size());
 
     // Each thread sums its share of the segments in its own accumulator
     // (its own plan and buffers); the sums are added at the end.
-    const int64_t threads =
-        std::clamp<int64_t>(static_cast<int64_t>(std::thread::hardware_concurrency()), 1, std::max<int64_t>(count, 1));
+    const int64_t threads = std::clamp<int64_t>(static_cast<int64_t>(std::thread::hardware_concurrency()), 1,
+                                                std::max<int64_t>(count, 1));
     std::vector<std::unique_ptr<TWelchAccumulator>> parts;
     parts.push_back(std::make_unique<TWelchAccumulator>(Length, Tau0));
     for (int64_t t = 1; t < threads; ++t)
@@ -87,8 +87,8 @@ TLinearSpectrum ComputeWelchSpectrum(std::span<const double> X, double Tau0, int
     auto work = [&](int64_t t) {
         try {
             for (int64_t i = t; i < count; i += threads)
-                parts[static_cast<size_t>(t)]->AddSegment(
-                    X.subspan(static_cast<size_t>(starts.Whole[static_cast<size_t>(i)]), static_cast<size_t>(Length)));
+                parts[static_cast<size_t>(t)]->AddSegment(X.subspan(
+                    static_cast<size_t>(starts.Whole[static_cast<size_t>(i)]), static_cast<size_t>(Length)));
         } catch (...) {
             failures[static_cast<size_t>(t)] = std::current_exception();
         }

@@ -12,7 +12,10 @@ TZVSettings Settings;
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(const std::string& line, size_t nameLen, const std::string& name)
 {
@@ -192,7 +195,8 @@ void TZVSettings::TellBadValue(const std::string& name, long i, const std::strin
     // A hand-edited file may hold anything there; the message shows its start.
     constexpr size_t Shown = 60;
     const std::string_view text = Value(i);
-    const std::string shown = text.size() > Shown ? std::string(text.substr(0, Shown)) + "..." : std::string(text);
+    const std::string shown =
+        text.size() > Shown ? std::string(text.substr(0, Shown)) + "..." : std::string(text);
     OnBadValue("Settings: " + name + "=\"" + shown + "\" is not a number; the default " + def + " is used");
 }
 
@@ -215,9 +219,15 @@ void TZVSettings::WriteString(const std::string& name, const std::string& value)
         lines_[i] = name + "=" + value;
 }
 
-void TZVSettings::WriteBool(const std::string& name, bool value) { WriteString(name, value ? "True" : "False"); }
+void TZVSettings::WriteBool(const std::string& name, bool value)
+{
+    WriteString(name, value ? "True" : "False");
+}
 
-void TZVSettings::WriteInteger(const std::string& name, int32_t value) { WriteString(name, IntToStr(value)); }
+void TZVSettings::WriteInteger(const std::string& name, int32_t value)
+{
+    WriteString(name, IntToStr(value));
+}
 
 void TZVSettings::WriteFloat(const std::string& name, double value)
 {

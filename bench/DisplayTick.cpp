@@ -82,9 +82,9 @@ void RunTicks(benchmark::State& state, int columnsPerTick)
     // One LED card refresh per drawn column.
     const long long columns = f.leds;
     state.counters["columns/tick"] = static_cast<double>(columns) / static_cast<double>(state.iterations());
-    state.counters["us/column"] =
-        benchmark::Counter(static_cast<double>(columns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                           benchmark::Counter::kIs1000);
+    state.counters["us/column"] = benchmark::Counter(
+        static_cast<double>(columns), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+        benchmark::Counter::kIs1000);
 }
 
 void BM_DisplayTickWorstCase1001Columns(benchmark::State& state)
@@ -108,7 +108,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    std::printf("Display tick goals: worst case (1001 columns) <= 10 ms, steady state (100 columns) <= 2 ms\n");
+    std::printf(
+        "Display tick goals: worst case (1001 columns) <= 10 ms, steady state (100 columns) <= 2 ms\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

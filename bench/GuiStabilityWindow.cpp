@@ -21,8 +21,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 
 struct TWindowFixture {
     TZVSettings settings;

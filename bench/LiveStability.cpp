@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 void Store(TLiveStability& live, TZVM_ReportValues& v, int64_t n)
 {
@@ -187,7 +186,8 @@ void BM_PhaseNoiseRefresh23Channels(benchmark::State& state)
         noise.Update(live, channels, TLiveSource::PhaseDifference);
         for (const int k : channels)
             benchmark::DoNotOptimize(noise.Spectrum(k, live.NominalFrequency(k), true));
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];

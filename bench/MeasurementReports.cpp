@@ -42,7 +42,8 @@ std::vector<std::string> MakeReports(int mode)
             char v[64];
             if (mode == 6) {
                 const unsigned t1 = static_cast<unsigned>(r * 40 + k) & 0xFFFF;
-                std::snprintf(v, sizeof v, ";;%04X %04X %04X", (r * 37 + k) & 0x1FFF, (r * 11 + k) & 0x1FFF, t1);
+                std::snprintf(v, sizeof v, ";;%04X %04X %04X", (r * 37 + k) & 0x1FFF, (r * 11 + k) & 0x1FFF,
+                              t1);
             } else if (mode == 2 || mode == 3) {
                 std::snprintf(v, sizeof v, ";+%010d.%014d", 10000, 123456 * k + r);
             } else {
@@ -71,7 +72,8 @@ void SetUp(TZVM_DataManagement& data, const std::filesystem::path& dir, bool fil
     data.SetMarkerDefault("0");
     data.SetLinCombMult(1, 1.0);
     data.SetLinCombMult(2, -1.0);
-    data.SetReportLogSink([](const std::string& line, int kind) { TQZ_LibraryApi::Instance().TcpReportLog(line, kind); });
+    data.SetReportLogSink(
+        [](const std::string& line, int kind) { TQZ_LibraryApi::Instance().TcpReportLog(line, kind); });
     for (int kind = 0; files && kind < 3; ++kind)
         data.StartLog(kind);
 }
@@ -139,9 +141,8 @@ double ThreadCpuUs()
 // The data object with its lock timed: the longest the report thread holds
 // it for one report (the display waits that long at worst), by the wall
 // clock and by the thread's CPU time.
-class TTimedLockData final : public TZVM_DataManagement
-{
-  public:
+class TTimedLockData final : public TZVM_DataManagement {
+public:
     void Lock() override
     {
         TZVM_DataManagement::Lock();
@@ -161,7 +162,7 @@ class TTimedLockData final : public TZVM_DataManagement
     std::chrono::steady_clock::duration Longest() const { return longest_; }
     double LongestCpuUs() const { return longestCpuUs_; }
 
-  private:
+private:
     int depth_ = 0;
     std::chrono::steady_clock::time_point since_{};
     double sinceCpu_ = 0;
@@ -203,9 +204,10 @@ void BM_MillionReportsWorstCase(benchmark::State& state)
         state.counters["worst_us"] = worst;
         state.counters["lock_worst_us"] = lockUs;
         state.counters["lock_worst_cpu_us"] = data.LongestCpuUs();
-        std::printf("mode %d, 3 log files, 1,000,000 reports: median %.2f us (goal: at most 3 us), slowest %.1f us, "
-                    "longest data-lock hold %.1f us (%.1f us of the thread's CPU time)\n",
-                    mode, median, worst, lockUs, data.LongestCpuUs());
+        std::printf(
+            "mode %d, 3 log files, 1,000,000 reports: median %.2f us (goal: at most 3 us), slowest %.1f us, "
+            "longest data-lock hold %.1f us (%.1f us of the thread's CPU time)\n",
+            mode, median, worst, lockUs, data.LongestCpuUs());
     }
 }
 BENCHMARK(BM_MillionReportsWorstCase)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kMillisecond);

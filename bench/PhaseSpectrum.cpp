@@ -14,8 +14,7 @@
 #include "analysis/PhaseSpectrum.h"
 #include "analysis/PlainSeriesReader.h"
 
-namespace
-{
+namespace {
 
 constexpr int64_t Points = 10'000'000;
 

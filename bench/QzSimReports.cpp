@@ -27,15 +27,31 @@ void ReportsPerSecond(benchmark::State& state, const std::string& openString)
         bytes += report ? std::char_traits<char>::length(report) : 0;
     }
     ZV_ClosePort();
-    state.counters["reports/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["reports/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
-void BM_Phase24(benchmark::State& state) { ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=0 gate=0"); }
-void BM_Frequency24(benchmark::State& state) { ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=2 gate=0"); }
-void BM_PhaseDiff24(benchmark::State& state) { ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=4 gate=0"); }
-void BM_Raw24(benchmark::State& state) { ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=6 gate=0"); }
-void BM_Phase24WithFdi(benchmark::State& state) { ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 fdi=4 gate=0"); }
+void BM_Phase24(benchmark::State& state)
+{
+    ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=0 gate=0");
+}
+void BM_Frequency24(benchmark::State& state)
+{
+    ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=2 gate=0");
+}
+void BM_PhaseDiff24(benchmark::State& state)
+{
+    ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=4 gate=0");
+}
+void BM_Raw24(benchmark::State& state)
+{
+    ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 mode=6 gate=0");
+}
+void BM_Phase24WithFdi(benchmark::State& state)
+{
+    ReportsPerSecond(state, "ZVM-SIM-1 pace=max channels=24 fdi=4 gate=0");
+}
 
 // Every channel with white and flicker PM, white, flicker and random-walk FM.
 constexpr const char* AllNoise = " wpm=1e-11 fpm=1e-11 wfm=1e-11 ffm=1e-12 rwfm=1e-13";

@@ -31,9 +31,10 @@ constexpr int Modes = 7;
 std::string SimOptions(int mode, int reports)
 {
     return "ZVM-SIM-1 channels=24 pace=max seed=24 mode=" + std::to_string(mode) +
-           " gate=0 freq2=5 freq7=5 freq13=5 offset3=3e-9 offset4=-7e-9 overflow=" + std::to_string(reports / 5) +
-           ":3 malformed=" + std::to_string(reports / 3) + " resync=" + std::to_string(reports / 2) +
-           " suppress=" + std::to_string(2 * reports / 3) + " seconds=off";
+           " gate=0 freq2=5 freq7=5 freq13=5 offset3=3e-9 offset4=-7e-9 overflow=" +
+           std::to_string(reports / 5) + ":3 malformed=" + std::to_string(reports / 3) +
+           " resync=" + std::to_string(reports / 2) + " suppress=" + std::to_string(2 * reports / 3) +
+           " seconds=off";
 }
 
 int Record(const std::filesystem::path& folder, int reports)
@@ -85,7 +86,8 @@ int Replay(const std::filesystem::path& folder, const std::filesystem::path& log
     for (int mode = 0; mode < Modes; ++mode) {
         const auto file = folder / ("mode" + std::to_string(mode) + ".txt");
         for (uint8_t conversion = 0; conversion <= 2; ++conversion) {
-            const auto dir = logs / ("mode" + std::to_string(mode) + "_conversion" + std::to_string(conversion));
+            const auto dir =
+                logs / ("mode" + std::to_string(mode) + "_conversion" + std::to_string(conversion));
             std::filesystem::create_directories(dir);
             std::string error;
             if (api.OpenPort("FILE:" + file.string() + " pace=max", error) != 1) {

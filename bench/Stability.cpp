@@ -1,8 +1,8 @@
 // Speed of the stability engine. Batch, from memory: OADEV at octave taus on
 // 1e7 phase points, MDEV and TDEV on 1e7, all eight deviations at octave taus
 // on 1e6; MTOTDEV, TTOTDEV, HTOTDEV and Theo1 at octave taus on 1e5 and 1e6
-// (goals: 1 s and 10 s), five runs each with the median and the worst. Streaming: time per added point for OADEV, MDEV, TDEV and OHDEV at
-// all octave taus of one channel, and the memory one channel holds after a
+// (goals: 1 s and 10 s), five runs each with the median and the worst. Streaming: time per added point for
+// OADEV, MDEV, TDEV and OHDEV at all octave taus of one channel, and the memory one channel holds after a
 // 30-day run at a 1 ms gate (printed as counters).
 #include <benchmark/benchmark.h>
 
@@ -15,8 +15,7 @@
 #include "analysis/Stability.h"
 #include "analysis/StreamingStability.h"
 
-namespace
-{
+namespace {
 
 /// White FM with a frequency offset and some white PM: time error in seconds
 /// at tau0 = 1 ms, the shape of a counter's phase record.
@@ -152,7 +151,8 @@ BENCHMARK(BM_NewDeviation_Octave)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
-    ->ComputeStatistics("worst", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->ComputeStatistics("worst",
+                        [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Streaming_AddPoint)->Arg(1)->Arg(1000)->MinTime(2.0);
 BENCHMARK(BM_Streaming_Memory30Days)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,9 +7,9 @@ namespace {
 // "#1...#24", is not in the counter's documented table; it follows the same
 // form as 12..23, "?" followed by 24 ($18).
 constexpr std::array<TQZ_ChannelCommandRow, TQZ_Commands::ChannelEntries> ChannelTable = {{
-    {0x30, 0, "    all"},  {0x31, 0, "#1 only"},  {0x32, 0, "#1 , #2"},  {0x33, 0, "#1...#3"},
-    {0x34, 0, "#1...#4"},  {0x35, 0, "#1...#5"},  {0x36, 0, "#1...#6"},  {0x37, 0, "#1...#7"},
-    {0x38, 0, "#1...#8"},  {0x39, 0, "#1...#9"},  {0x3A, 0, "#1...#10"}, {0x3B, 0, "#1...#11"},
+    {0x30, 0, "    all"},   {0x31, 0, "#1 only"},   {0x32, 0, "#1 , #2"},   {0x33, 0, "#1...#3"},
+    {0x34, 0, "#1...#4"},   {0x35, 0, "#1...#5"},   {0x36, 0, "#1...#6"},   {0x37, 0, "#1...#7"},
+    {0x38, 0, "#1...#8"},   {0x39, 0, "#1...#9"},   {0x3A, 0, "#1...#10"},  {0x3B, 0, "#1...#11"},
     {0x3F, 12, "#1...#12"}, {0x3F, 13, "#1...#13"}, {0x3F, 14, "#1...#14"}, {0x3F, 15, "#1...#15"},
     {0x3F, 16, "#1...#16"}, {0x3F, 17, "#1...#17"}, {0x3F, 18, "#1...#18"}, {0x3F, 19, "#1...#19"},
     {0x3F, 20, "#1...#20"}, {0x3F, 21, "#1...#21"}, {0x3F, 22, "#1...#22"}, {0x3F, 23, "#1...#23"},
@@ -25,8 +25,8 @@ const std::array<std::string_view, TQZ_Commands::IntervalEntries> TQZ_Commands::
     "200ms", "500ms", "   1s", "   2s", "   5s", "  10s", "  20s"};
 
 const std::array<std::string_view, TQZ_Commands::ModeEntries> TQZ_Commands::ModeItems = {
-    "Phase", "Phase Average", "Frequency", "Frequency Average", "Phase Difference",
-    "Phase Avg Difference", "Raw Data"};
+    "Phase",   "Phase Average", "Frequency", "Frequency Average", "Phase Difference", "Phase Avg Difference",
+    "Raw Data"};
 
 const std::array<std::string_view, 3> TQZ_Commands::ScramblerItems = {"   Off", " Auto", "  Trim"};
 

@@ -13,13 +13,22 @@ bool IsInRange(std::string_view text, int32_t low, int32_t high)
     return TryStrToInt(text, value) && value >= low && value <= high;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
-bool IsValidByte(std::string_view text) { return IsInRange(text, 0, 255); }
+bool IsValidByte(std::string_view text)
+{
+    return IsInRange(text, 0, 255);
+}
 
-bool IsValidPort(std::string_view text) { return !text.empty() && IsInRange(text, 0, 65535); }
+bool IsValidPort(std::string_view text)
+{
+    return !text.empty() && IsInRange(text, 0, 65535);
+}
 
 bool IsValidIP(std::string_view text)
 {

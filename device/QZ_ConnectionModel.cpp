@@ -23,7 +23,10 @@ enum TConnectionType : int {
 };
 
 /// Control characters and blanks count as blanks at the ends of a name.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string Trim(std::string_view s)
 {
@@ -202,7 +205,10 @@ void TQZ_ConnectionModel::StoreRemoteServer()
     settings_.WriteString("RemoteServerPort", remoteServerPort_);
 }
 
-std::string TQZ_ConnectionModel::ReadField(const std::string& key) { return settings_.ReadString(key, ""); }
+std::string TQZ_ConnectionModel::ReadField(const std::string& key)
+{
+    return settings_.ReadString(key, "");
+}
 
 void TQZ_ConnectionModel::StoreField(const std::string& key, const std::string& text)
 {
@@ -289,7 +295,8 @@ std::string TQZ_ConnectionModel::RecordingProblem(const std::string& path)
     return {};
 }
 
-std::string TQZ_ConnectionModel::OpenedDeviceText(std::string_view openString, std::string_view demonstrationName)
+std::string TQZ_ConnectionModel::OpenedDeviceText(std::string_view openString,
+                                                  std::string_view demonstrationName)
 {
     std::string open = Trim(openString);
     if (open.empty())

@@ -63,8 +63,8 @@ struct TQZ_OkValues {
 /// The device list as the library gave it, with the saved name preselected.
 struct TQZ_DeviceList {
     std::vector<std::string> Names;
-    int Selected = -1;        ///< index of the saved "Port" name, -1 when absent
-    std::string FailureText;  ///< "Enumerate Devices failed: ..." for the user, else empty
+    int Selected = -1;       ///< index of the saved "Port" name, -1 when absent
+    std::string FailureText; ///< "Enumerate Devices failed: ..." for the user, else empty
 };
 
 class TQZ_ConnectionModel {

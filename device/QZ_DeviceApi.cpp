@@ -18,7 +18,10 @@ int TQZ_LibraryApi::OpenPort(const std::string& openString, std::string& errorTe
     return result;
 }
 
-int TQZ_LibraryApi::ClosePort() { return ZV_ClosePort(); }
+int TQZ_LibraryApi::ClosePort()
+{
+    return ZV_ClosePort();
+}
 
 int TQZ_LibraryApi::GetReport(char decimalSeparator, std::string& report)
 {
@@ -43,9 +46,18 @@ int TQZ_LibraryApi::DebugFlags(bool reportLog, bool lowLevelLog)
     return ZV_DebugFlags(reportLog ? 1 : 0, lowLevelLog ? 1 : 0);
 }
 
-int TQZ_LibraryApi::DebugLogLimit(int kind, int limit) { return ZV_DebugLogLimit(kind, limit); }
-std::string TQZ_LibraryApi::Debug(bool on) { return Copy(QZ_Debug(on ? 1 : 0)); }
-std::string TQZ_LibraryApi::DllVersion() { return Copy(QZ_GetDLLVersion()); }
+int TQZ_LibraryApi::DebugLogLimit(int kind, int limit)
+{
+    return ZV_DebugLogLimit(kind, limit);
+}
+std::string TQZ_LibraryApi::Debug(bool on)
+{
+    return Copy(QZ_Debug(on ? 1 : 0));
+}
+std::string TQZ_LibraryApi::DllVersion()
+{
+    return Copy(QZ_GetDLLVersion());
+}
 
 int TQZ_LibraryApi::EnumerateDevices(std::string& names)
 {
@@ -55,7 +67,10 @@ int TQZ_LibraryApi::EnumerateDevices(std::string& names)
     return result;
 }
 
-std::string TQZ_LibraryApi::EnumerateDevicesErrorMsg() { return Copy(QZ_GetEnumerateDevicesErrorMsg(0)); }
+std::string TQZ_LibraryApi::EnumerateDevicesErrorMsg()
+{
+    return Copy(QZ_GetEnumerateDevicesErrorMsg(0));
+}
 
 uint8_t TQZ_LibraryApi::StartRpcServer(uint16_t& port, std::string& errorText)
 {
@@ -65,12 +80,30 @@ uint8_t TQZ_LibraryApi::StartRpcServer(uint16_t& port, std::string& errorText)
     return running;
 }
 
-uint8_t TQZ_LibraryApi::StopRpcServer() { return QZ_StopRpcServer(); }
-uint8_t TQZ_LibraryApi::StartTcpServer(uint16_t& port) { return QZ_StartTcpServer(&port); }
-std::string TQZ_LibraryApi::TcpServerError() { return Copy(QZ_GetTcpServerError()); }
-uint8_t TQZ_LibraryApi::StopTcpServer() { return QZ_StopTcpServer(); }
-bool TQZ_LibraryApi::IsFileDevice() { return QZ_IsFileDevice() != 0; }
-void TQZ_LibraryApi::TcpReportLog(const std::string& line, int kind) { QZ_TcpReportLog(line.c_str(), kind); }
+uint8_t TQZ_LibraryApi::StopRpcServer()
+{
+    return QZ_StopRpcServer();
+}
+uint8_t TQZ_LibraryApi::StartTcpServer(uint16_t& port)
+{
+    return QZ_StartTcpServer(&port);
+}
+std::string TQZ_LibraryApi::TcpServerError()
+{
+    return Copy(QZ_GetTcpServerError());
+}
+uint8_t TQZ_LibraryApi::StopTcpServer()
+{
+    return QZ_StopTcpServer();
+}
+bool TQZ_LibraryApi::IsFileDevice()
+{
+    return QZ_IsFileDevice() != 0;
+}
+void TQZ_LibraryApi::TcpReportLog(const std::string& line, int kind)
+{
+    QZ_TcpReportLog(line.c_str(), kind);
+}
 
 TQZ_LibraryApi& TQZ_LibraryApi::Instance()
 {

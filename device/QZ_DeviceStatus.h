@@ -24,7 +24,6 @@ struct TQZ_HeaderFields {
     int Scrambler = 0;
 };
 
-
 /// What a report mode does to the log check boxes and graph radio buttons.
 /// An empty optional leaves that control's enabled state alone.
 struct TQZ_ModeControls {

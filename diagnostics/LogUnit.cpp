@@ -37,7 +37,10 @@ int64_t MicroClock()
     return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec;
 }
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+uint32_t CurrentThreadId()
+{
+    return static_cast<uint32_t>(::syscall(SYS_gettid));
+}
 
 struct LocalNow {
     std::tm tm{};
@@ -79,7 +82,7 @@ std::string FileStamp()
 
 bool FileExists(const std::string& name)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(name.c_str(), &st) == 0;
 }
 
@@ -106,11 +109,23 @@ void SetLogParams(TLogType type, uint32_t sizeLimit)
     g_sizeLimit = sizeLimit;
 }
 
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
-TLogType CurrentLogType() { return g_logType; }
-uint32_t CurrentLogSizeLimit() { return g_sizeLimit; }
-bool LogSettingsChanged() { return g_settingsChanged; }
+TLogType CurrentLogType()
+{
+    return g_logType;
+}
+uint32_t CurrentLogSizeLimit()
+{
+    return g_sizeLimit;
+}
+bool LogSettingsChanged()
+{
+    return g_settingsChanged;
+}
 
 std::string LogTypeText(TLogType type)
 {
@@ -152,7 +167,10 @@ std::string TLogger::ErrorText() const
     return errorText_;
 }
 
-bool TLogger::IsOpen() const { return open_.load(std::memory_order_acquire); }
+bool TLogger::IsOpen() const
+{
+    return open_.load(std::memory_order_acquire);
+}
 
 void TLogger::SetWriteErrorHandler(std::function<void(const std::string&)> handler)
 {
@@ -384,7 +402,8 @@ void TLogger::Suspend(off_t lineStart, int err)
 
 void TLogger::CutBack(off_t lineStart)
 {
-    torn_ = torn_ || lineStart < 0 || ::ftruncate(fd_, lineStart) != 0 || ::lseek(fd_, lineStart, SEEK_SET) != lineStart;
+    torn_ = torn_ || lineStart < 0 || ::ftruncate(fd_, lineStart) != 0 ||
+            ::lseek(fd_, lineStart, SEEK_SET) != lineStart;
     // The first line written again shows its time and thread in full.
     lastThread_ = 0;
     lastTimeMs_ = -1;

@@ -62,9 +62,9 @@ public:
 
     /// Receives, once per file, the text of a write error that paused the
     /// log (file and reason); the log takes up writing with the first line
-    /// that gets through again, preceded by a line that counts what it missed. Called on the writing thread, outside the log's
-    /// lock; the handler may write to the log (the line is dropped while it
-    /// is closed). Clearing it waits for a call in progress.
+    /// that gets through again, preceded by a line that counts what it missed. Called on the writing thread,
+    /// outside the log's lock; the handler may write to the log (the line is dropped while it is closed).
+    /// Clearing it waits for a call in progress.
     void SetWriteErrorHandler(std::function<void(const std::string&)> handler);
 
 private:

@@ -21,7 +21,10 @@ TMessageList::TMessageList() : TMessageList(&TMessageList::NowText) {}
 
 TMessageList::TMessageList(TClock clock) : clock_(std::move(clock)) {}
 
-TMessageList::~TMessageList() { CloseAutoSave(); }
+TMessageList::~TMessageList()
+{
+    CloseAutoSave();
+}
 
 std::string TMessageList::NowText()
 {

@@ -16,15 +16,15 @@
 
 /// The main window's state that one tick reads.
 struct TDisplayTick {
-    bool GraphShown = false;     ///< graph view (Image1 visible) rather than text view
-    int ChannelsEntry = 0;       ///< selected entry of ComboChannels (0 = "    all")
-    bool Persist = false;        ///< ChkPersist ticked
+    bool GraphShown = false; ///< graph view (Image1 visible) rather than text view
+    int ChannelsEntry = 0;   ///< selected entry of ComboChannels (0 = "    all")
+    bool Persist = false;    ///< ChkPersist ticked
     TGraphQuantity Quantity = TGraphQuantity::PhaDiff;
-    double GraphScale = 200;     ///< value per division
-    bool AutoScale = false;      ///< "Auto": the scale follows the visible traces
-    bool RemoveOffset = false;   ///< "Remove offset": each channel's trend since its run began is taken away
-    int FDICardCount = 0;        ///< cards whose LEDs follow the graph columns
-    bool ReportArrived = false;  ///< the report thread exists and TakeNewData() said so
+    double GraphScale = 200;    ///< value per division
+    bool AutoScale = false;     ///< "Auto": the scale follows the visible traces
+    bool RemoveOffset = false;  ///< "Remove offset": each channel's trend since its run began is taken away
+    int FDICardCount = 0;       ///< cards whose LEDs follow the graph columns
+    bool ReportArrived = false; ///< the report thread exists and TakeNewData() said so
 };
 
 /// Texts to show after a tick, in the program's byte encoding (Latin-1).

@@ -1,6 +1,9 @@
 #include "display/FDILayout.h"
 
-int TFDILayout::LedSize(int ledSize, int labelHeight) { return ledSize < labelHeight ? labelHeight : ledSize; }
+int TFDILayout::LedSize(int ledSize, int labelHeight)
+{
+    return ledSize < labelHeight ? labelHeight : ledSize;
+}
 
 TFDILayout TFDILayout::Compute(bool vertical, int w, int h, int labelWidth, int labelHeight)
 {

@@ -6,7 +6,10 @@
 
 TFDIState::TFDIState(TProgramValues& values) : values_(values) {}
 
-bool TFDIState::IsLed(int n) { return n >= 0 && n < LEDCount && n / 100 < FDICards && n % 100 < FDIBits; }
+bool TFDIState::IsLed(int n)
+{
+    return n >= 0 && n < LEDCount && n / 100 < FDICards && n % 100 < FDIBits;
+}
 
 std::optional<int> TFDIState::LedNumberFromName(std::string_view name)
 {

@@ -34,8 +34,8 @@ QFont LabelFont()
 {
     // The canvas' default font: a small sans serif, drawn without smoothing.
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
+    font.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif, QFont::NoAntialias);
     font.setPixelSize(11);
     return font;
@@ -235,7 +235,8 @@ void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
     putAt(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
 }
 
-void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt, bool cursor)
+void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt,
+                                 bool cursor)
 {
     TGraphPass pass(*this);
     // The column, the grid line after it and the cursor ahead of it.

@@ -52,7 +52,8 @@ public:
     /// Eraser, grid line with time and unit labels and cursor (only while
     /// erasing), then the horizontal grid dashes of column x. Without cursor
     /// the caller knows that the next column drawn covers it.
-    void DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt, bool cursor = true);
+    void DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt,
+                        bool cursor = true);
 
     /// Channel's segment at column x ending at the given pixel row.
     void DrawTrace(int channel, int x, int row);

@@ -8,7 +8,6 @@
 #include "base/CommonTypes.h"
 #include "base/GraphQuantity.h"
 
-
 /// Deflection in pixels above the centre line (100 pixels per division) for
 /// one channel's values in one column. frequConv and nomFrequ are in Hz,
 /// phaDiff in periods, scale the value per division. Not yet clamped.

@@ -27,7 +27,8 @@ public:
 
     /// Keeps one column's values of channels 1..12; nominal holds the
     /// channels' nominal frequencies. A channel without a value (NaN) ends its run.
-    void Take(const TZVM_GraphColumn& column, const std::array<double, TZVM_GraphColumn::MaxKanal + 1>& nominal);
+    void Take(const TZVM_GraphColumn& column,
+              const std::array<double, TZVM_GraphColumn::MaxKanal + 1>& nominal);
 
     /// Whether the column holds values taken since the last restart.
     bool Holds(int x) const { return held_.at(static_cast<size_t>(x)); }
@@ -50,16 +51,16 @@ public:
 private:
     static constexpr int Quantities = 3;
     struct TCell {
-        double PhaDiff = 0;  ///< periods
-        double Frequ = 0;    ///< Hz after conversion
-        double Nominal = 0;  ///< Hz
+        double PhaDiff = 0;                      ///< periods
+        double Frequ = 0;                        ///< Hz after conversion
+        double Nominal = 0;                      ///< Hz
         std::array<double, Quantities> Offset{}; ///< the trend at this point, per quantity
     };
     /// A channel's run: sums of a least-squares line of the phase in ps
     /// against the report count, and the sums of the frequencies.
     struct TRun {
         double N = 0, St = 0, Stt = 0, Sy = 0, Sty = 0;
-        double Y0 = 0; ///< the run's first phase, kept out of the sums for their precision
+        double Y0 = 0;    ///< the run's first phase, kept out of the sums for their precision
         double FreqN = 0; ///< reports of the frequency run
         std::array<double, Quantities> FreqSum{};
     };

@@ -5,8 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 std::string Scientific4(double v)
 {

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-class TStabilityExport
-{
-  public:
+class TStabilityExport {
+public:
     /// Table under a title line with tau0, points, gaps and the confidence factor.
     static std::string Table(const TStabilityResult& r, double Cf, const std::string& heading);
     /// deviation,af,tau,n,alpha,min,sigma,max; empty fields where a value does not apply.

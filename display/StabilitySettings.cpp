@@ -8,14 +8,14 @@
 #include <charconv>
 #include <exception>
 
-namespace
-{
+namespace {
 
 constexpr int MaxChannel = MaxChannels;
 
 // A damaged value of this window's keys must not stop the start: it is
 // replaced by the default (and written back at closing).
-template <typename T, typename F> T ReadOr(T def, F&& read)
+template <typename T, typename F>
+T ReadOr(T def, F&& read)
 {
     try {
         return read();

@@ -38,7 +38,8 @@ void CheckState(TZVM_DataManagement& d)
     int steps = 0;
     while (d.NextGraphColumn()) {
         const int column = d.GetGraphColumn();
-        if (column < 0 || column > TZVM_DataManagement::LastColumn || ++steps > TZVM_DataManagement::RingColumns)
+        if (column < 0 || column > TZVM_DataManagement::LastColumn ||
+            ++steps > TZVM_DataManagement::RingColumns)
             std::abort();
         (void)d.PhaDiff(1, column);
         (void)d.FrequConv(0, column);

@@ -28,17 +28,15 @@
 #include <string_view>
 #include <vector>
 
-namespace
-{
+namespace {
 
 struct TAnswer {
     int Result = 1;
     std::string Text;
 };
 
-class TScriptDevice : public TNullDeviceApi
-{
-  public:
+class TScriptDevice : public TNullDeviceApi {
+public:
     explicit TScriptDevice(std::vector<TAnswer> script) : script_(std::move(script)) {}
 
     int GetReport(char, std::string& report) override
@@ -66,15 +64,14 @@ class TScriptDevice : public TNullDeviceApi
     bool FileDevice = false;
     std::vector<std::string> Commands;
 
-  private:
+private:
     std::vector<TAnswer> script_;
     std::atomic<size_t> next_{0};
 };
 
 /// The fuzzer's thread as the GUI thread: hand-overs wait here until run.
-class TGuiQueue
-{
-  public:
+class TGuiQueue {
+public:
     TGuiQueue()
         : dispatcher_([this](std::function<void()> call) {
               {
@@ -100,7 +97,7 @@ class TGuiQueue
         }
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> queue_;

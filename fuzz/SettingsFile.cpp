@@ -22,8 +22,8 @@ namespace {
 constexpr TFormatSettings Dot{'.', ','};
 constexpr TFormatSettings Comma{',', '.'};
 
-constexpr const char* BoolKeys[] = {"Debug_Log", "ReportLog", "Persist", "Channel_0", "Channel_24",
-                                    "LEDinactive_007", "ErrAutoSave", "FDI_Vertical"};
+constexpr const char* BoolKeys[] = {"Debug_Log",  "ReportLog",       "Persist",     "Channel_0",
+                                    "Channel_24", "LEDinactive_007", "ErrAutoSave", "FDI_Vertical"};
 constexpr const char* IntegerKeys[] = {"Fre_Conv", "Top", "Left", "Width", "Height", "FDIs_Menu", "FDI_Top"};
 constexpr const char* StringKeys[] = {"Dec_Sep", "Text_Graph", "PhaDff_RelFre", "Title", "ErrSaveFileName"};
 
@@ -34,7 +34,8 @@ void Require(bool condition)
 }
 
 /// Runs one read; a read either finds its key or appends exactly one line.
-template <typename Read> void OneRead(TZVSettings& s, Read read)
+template <typename Read>
+void OneRead(TZVSettings& s, Read read)
 {
     const size_t before = s.Lines().size();
     try {

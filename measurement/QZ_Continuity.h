@@ -10,20 +10,20 @@
 
 /// Why a value does not follow its predecessor by one gate.
 enum class TQZ_Break : uint8_t {
-    None,          ///< continuous: one gate after the previous value
-    FirstReport,   ///< nothing came before (start, or the data were cleared)
-    ClearBuffer,   ///< someone cleared the counter's buffer (this program, another client)
-    Overflow,      ///< the counter flagged lost reports (overflow bit)
+    None,           ///< continuous: one gate after the previous value
+    FirstReport,    ///< nothing came before (start, or the data were cleared)
+    ClearBuffer,    ///< someone cleared the counter's buffer (this program, another client)
+    Overflow,       ///< the counter flagged lost reports (overflow bit)
     OverflowRunEnd, ///< the first report after an overflow run: reports may have been lost before it
-    ModeChange,    ///< the report mode changed
-    GateChange,    ///< the gate interval changed
-    ChannelCount,  ///< the channel was absent from the reports in between
-    ReSync,        ///< the counter re-synchronised after lost data
-    Reconnect,     ///< a new connection was opened
-    ReplayWrap,    ///< a looping replay started its file again
-    PhaseStep,     ///< the phase step does not fit one gate at the channel's frequency
-    Suppressed,    ///< the counter asked to suppress the next frequency ($7022)
-    TransferError, ///< a report was malformed and dropped
+    ModeChange,     ///< the report mode changed
+    GateChange,     ///< the gate interval changed
+    ChannelCount,   ///< the channel was absent from the reports in between
+    ReSync,         ///< the counter re-synchronised after lost data
+    Reconnect,      ///< a new connection was opened
+    ReplayWrap,     ///< a looping replay started its file again
+    PhaseStep,      ///< the phase step does not fit one gate at the channel's frequency
+    Suppressed,     ///< the counter asked to suppress the next frequency ($7022)
+    TransferError,  ///< a report was malformed and dropped
 };
 
 /// Short English text of a cause, for the debug log and the windows.

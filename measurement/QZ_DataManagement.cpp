@@ -46,7 +46,8 @@ void TQZ_DataManagement::DetectDecimalSeparator(std::string_view aReport)
 
 int32_t TQZ_DataManagement::GetMaxKanal()
 {
-    throw EQZ_Exception("In abgeleiteten Klassen \xFC" "berschreiben: GetMaxKanal");
+    throw EQZ_Exception("In abgeleiteten Klassen \xFC"
+                        "berschreiben: GetMaxKanal");
 }
 
 void TQZ_DataManagement::SetValueHeader(uint16_t aHeader)
@@ -56,12 +57,14 @@ void TQZ_DataManagement::SetValueHeader(uint16_t aHeader)
 
 void TQZ_DataManagement::AddValueString(std::string_view, int32_t)
 {
-    throw EQZ_Exception("In abgeleiteten Klassen \xFC" "berschreiben: AddValueString");
+    throw EQZ_Exception("In abgeleiteten Klassen \xFC"
+                        "berschreiben: AddValueString");
 }
 
 void TQZ_DataManagement::AddRawData(std::string_view, int32_t)
 {
-    throw EQZ_Exception("In abgeleiteten Klassen \xFC" "berschreiben: AddRawData");
+    throw EQZ_Exception("In abgeleiteten Klassen \xFC"
+                        "berschreiben: AddRawData");
 }
 
 bool TQZ_DataManagement::BeginReport(std::string_view)
@@ -207,8 +210,9 @@ bool TQZ_DataManagement::Extract(std::string_view aReport, bool raw)
     const bool misaligned = Misaligned(D, static_cast<size_t>(width), raw ? 2 : 1);
     const size_t Max = static_cast<size_t>(maxKanal > 0 ? maxKanal : 0) * width;
     if (!misaligned && D.size() > Max) {
-        ReportError(std::string(raw ? "Raw data too long! Truncated to " : "Measurement data too long! Truncated to ")
-                    + IntToStr(static_cast<int64_t>(Max)) + " Bytes!");
+        ReportError(std::string(raw ? "Raw data too long! Truncated to "
+                                    : "Measurement data too long! Truncated to ") +
+                    IntToStr(static_cast<int64_t>(Max)) + " Bytes!");
         D = D.substr(0, Max);
     }
     if (misaligned || D.size() < static_cast<size_t>(width)) {
@@ -245,8 +249,8 @@ bool TQZ_DataManagement::StoreRecords(std::string_view aReport, std::string_view
             }
             result = EndReport(aReport);
         } catch (const std::exception& e) {
-            failure = std::string(raw ? "GetReport.ExtractRawData Exception(" : "ExtractData Exception(")
-                      + ExceptionClassName(e) + "): " + e.what();
+            failure = std::string(raw ? "GetReport.ExtractRawData Exception(" : "ExtractData Exception(") +
+                      ExceptionClassName(e) + "): " + e.what();
         }
     }
     if (!failure.empty()) {

@@ -8,8 +8,8 @@
 
 /// Report modes as the header's bits 12..14 carry them; 7 marks service reports.
 inline constexpr std::array<std::string_view, 7> ReportModeNames{
-    "Phase", "Phase Average", "Frequency", "Frequency Average",
-    "Phase Difference", "Phase Avg Difference", "Raw Data"};
+    "Phase",   "Phase Average", "Frequency", "Frequency Average", "Phase Difference", "Phase Avg Difference",
+    "Raw Data"};
 
 /// Overflow flag of a header word: the device lost reports.
 inline constexpr uint16_t HeaderOverflowBit = 0x8000;

@@ -7,7 +7,8 @@
 
 TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
 {
-    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)), A.Frac - B.Frac};
+    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)),
+            A.Frac - B.Frac};
 }
 
 double AsDouble(const TSplitValue& A)

@@ -9,8 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace
-{
+namespace {
 
 constexpr double OutOfRangePhaseModes = 99999999.999;
 constexpr double OutOfRangeRawMode = 999999999.999;

@@ -110,13 +110,13 @@ public:
     std::string GetReportText();
 
     // --- Range-checked accessors (throw EQZ_Exception out of range) ---
-    uint32_t FDI(int32_t karte, int32_t xkoord);       ///< karte 1..4, xkoord 0..1001
+    uint32_t FDI(int32_t karte, int32_t xkoord); ///< karte 1..4, xkoord 0..1001
     /// kanal 1..24: periods; NaN where that report's difference is unknown
     /// (frequency conversion on and nothing known yet about the channel).
     double PhaDiff(int32_t kanal, int32_t xkoord);
-    double FrequConv(int32_t kanal, int32_t xkoord);   ///< kanal 0..24: Hz after conversion
-    double Nom_Frequ(int32_t kanal);                   ///< kanal 0..24: Hz
-    double LinCombMult(int32_t kanal);                 ///< kanal 1..24
+    double FrequConv(int32_t kanal, int32_t xkoord); ///< kanal 0..24: Hz after conversion
+    double Nom_Frequ(int32_t kanal);                 ///< kanal 0..24: Hz
+    double LinCombMult(int32_t kanal);               ///< kanal 1..24
 
     /// Moves GraphColumn to the next column to draw; false when none is pending.
     bool NextGraphColumn();
@@ -242,8 +242,8 @@ private:
     std::string DisplayText;
     std::array<std::string, MaxKanal + 1> LineText;
     std::string ReportText;
-    std::string Report;       // the last report, laid out as ReportText when asked
-    std::string NewReport;    // the report being stored
+    std::string Report;    // the last report, laid out as ReportText when asked
+    std::string NewReport; // the report being stored
     bool reportTextStale_ = false;
     std::string LinCombLine;
     int32_t RingIndex = 0;
@@ -266,13 +266,13 @@ private:
     // phase-step break); the next step is checked against it.
     std::array<double, MaxKanal + 1> stepFrequ_{};
 
-    bool headerApplied_ = false;   // a report header was applied since creation
-    std::string line_;             // reused channel-line buffer
-    TZVM_ReportValues record_;     // the record of the report being stored or last stored
+    bool headerApplied_ = false; // a report header was applied since creation
+    std::string line_;           // reused channel-line buffer
+    TZVM_ReportValues record_;   // the record of the report being stored or last stored
     TZVM_LogWriters logs_;
     TZVM_ReportLog reportLog_;
-    std::mutex receiversMutex_;    // the receivers list; held while a record is handed out
+    std::mutex receiversMutex_; // the receivers list; held while a record is handed out
     std::vector<TZVM_ReportSink*> receivers_;
-    bool recordReady_ = false;     // record_ holds a report not yet handed out
+    bool recordReady_ = false; // record_ holds a report not yet handed out
     TZVM_Clock logClock_;
 };

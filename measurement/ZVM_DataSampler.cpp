@@ -104,8 +104,8 @@ void AppendTimeStamp(std::string& out, std::chrono::system_clock::time_point whe
     out.append(buf, sizeof buf);
 }
 
-void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when,
-                        std::string_view marker, std::string_view fdiText, std::string_view columns)
+void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when, std::string_view marker,
+                        std::string_view fdiText, std::string_view columns)
 {
     out.clear();
     out.reserve(18 + marker.size() + fdiText.size() + columns.size());
@@ -215,9 +215,9 @@ void TZVM_DataSampler::CloseFile()
         Flush();
     }
     if (!held_.empty() || droppedRecords_ > 0) {
-        const std::string message = "DataSampler.Close: " + fileName_ + ": " + std::to_string(held_.size())
-                                    + " bytes not written, " + std::to_string(droppedRecords_)
-                                    + " records dropped";
+        const std::string message = "DataSampler.Close: " + fileName_ + ": " + std::to_string(held_.size()) +
+                                    " bytes not written, " + std::to_string(droppedRecords_) +
+                                    " records dropped";
         Logger.LogError(message);
         if (OnError)
             OnError(message);
@@ -267,7 +267,8 @@ void TZVM_DataSampler::StartNewFile(std::chrono::system_clock::time_point now)
     }
 }
 
-void TZVM_DataSampler::WriteRecord(std::string_view marker, std::string_view fdiText, std::string_view columns)
+void TZVM_DataSampler::WriteRecord(std::string_view marker, std::string_view fdiText,
+                                   std::string_view columns)
 {
     if (!active_)
         return;
@@ -421,13 +422,14 @@ size_t TZVM_DataSampler::CutToWholeRecords(size_t written)
 // series writes: the open file no longer has the name it was created with.
 bool TZVM_DataSampler::FileGone() const
 {
-    struct stat open{};
-    struct stat named{};
+    struct stat open {};
+    struct stat named {};
     if (::fstat(fd_, &open) != 0)
         return false;
     if (open.st_nlink == 0)
         return true;
-    return ::stat(fileName_.c_str(), &named) != 0 || named.st_dev != open.st_dev || named.st_ino != open.st_ino;
+    return ::stat(fileName_.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
+           named.st_ino != open.st_ino;
 }
 
 // Records written into a deleted file would be lost without a trace. The

@@ -34,8 +34,8 @@ public:
     void WriteRecord(std::string_view marker, std::string_view fdiText, std::string_view columns);
     /// The same with the report's own time stamp, so that every receiver of
     /// one report writes the same time.
-    void WriteRecord(std::chrono::system_clock::time_point when, std::string_view marker, std::string_view fdiText,
-                     std::string_view columns);
+    void WriteRecord(std::chrono::system_clock::time_point when, std::string_view marker,
+                     std::string_view fdiText, std::string_view columns);
     /// CR LF and the text, no time stamp. Does nothing while not open.
     void WriteLine(std::string_view text);
     /// Closes the file (debug log line "DataSampler.Close: " + file name).
@@ -98,8 +98,8 @@ private:
     int64_t openDay_ = 0; // local day number (days since the epoch) of the open time
     char decimalSeparator_;
     TZVM_Clock clock_;
-    std::string record_;  // reused record buffer
-    std::string held_;    // bytes not in the file yet
+    std::string record_; // reused record buffer
+    std::string held_;   // bytes not in the file yet
     std::chrono::milliseconds holdTime_{0};
     std::chrono::system_clock::time_point lastWrite_ = std::chrono::system_clock::time_point::min();
     bool failing_ = false;
@@ -114,8 +114,8 @@ private:
 /// the module-wide decimal separator and the current local time.
 std::string FormatRecordLine(std::string_view marker, std::string_view fdiText, std::string_view columns);
 /// The same at a given time, appended to out (which is cleared first).
-void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when,
-                        std::string_view marker, std::string_view fdiText, std::string_view columns);
+void FormatRecordLineTo(std::string& out, std::chrono::system_clock::time_point when, std::string_view marker,
+                        std::string_view fdiText, std::string_view columns);
 /// Appends "YYMMDD HHNNSS" + sep + "ZZZ" + " " (local time) to out.
 void AppendTimeStamp(std::string& out, std::chrono::system_clock::time_point when, char sep);
 

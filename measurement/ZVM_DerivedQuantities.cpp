@@ -153,7 +153,8 @@ void TZVM_DataManagement::CheckRange(const char* prefix, int32_t value, int32_t 
 {
     if (value >= low && value <= high)
         return;
-    throw EQZ_Exception(prefix + IntToStr(value) + " out of range: " + IntToStr(low) + " .. " + IntToStr(high));
+    throw EQZ_Exception(prefix + IntToStr(value) + " out of range: " + IntToStr(low) + " .. " +
+                        IntToStr(high));
 }
 
 uint32_t TZVM_DataManagement::FDI(int32_t karte, int32_t xkoord)
@@ -224,7 +225,8 @@ bool TZVM_DataManagement::NextGraphColumn()
     return true;
 }
 
-bool TZVM_DataManagement::TakeGraphColumns(int32_t lastDrawn, int32_t channels, std::vector<TZVM_GraphColumn>& out,
+bool TZVM_DataManagement::TakeGraphColumns(int32_t lastDrawn, int32_t channels,
+                                           std::vector<TZVM_GraphColumn>& out,
                                            std::array<double, MaxKanal + 1>& nominal)
 {
     TQZ_DataLock guard(*this);

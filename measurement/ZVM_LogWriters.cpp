@@ -5,8 +5,7 @@
 
 #include <string_view>
 
-namespace
-{
+namespace {
 
 constexpr std::string_view Suffixes[TZVM_LogWriters::Kinds] = {"_Phase.txt", "_Frequ.txt", "_PhDff.txt"};
 

@@ -14,9 +14,8 @@
 #include <mutex>
 #include <string>
 
-class TZVM_LogWriters final : public TZVM_ReportSink
-{
-  public:
+class TZVM_LogWriters final : public TZVM_ReportSink {
+public:
     static constexpr int Kinds = 3; ///< 0 phase, 1 frequency, 2 phase difference
     /// Records that follow the last write to a log within this time wait
     /// for a later one: at short gates each file gets about ten writes a
@@ -52,7 +51,7 @@ class TZVM_LogWriters final : public TZVM_ReportSink
     /// Throws EQZ_Exception unless kind is 0..2.
     static void CheckKind(int kind);
 
-  private:
+private:
     std::mutex mutex_;
     std::array<std::unique_ptr<TZVM_DataSampler>, Kinds> samplers_;
     // A series whose write raised: told once until it writes again.

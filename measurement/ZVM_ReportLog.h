@@ -13,14 +13,13 @@
 /// 2 phase differences.
 using TQZ_ReportLogSink = std::function<void(const std::string& line, int kind)>;
 
-class TZVM_ReportLog final : public TZVM_ReportSink
-{
-  public:
+class TZVM_ReportLog final : public TZVM_ReportSink {
+public:
     void ReportStored(const TZVM_ReportValues& report) override;
     /// Where the lines go (empty = nowhere); any thread.
     void SetSink(TQZ_ReportLogSink sink);
 
-  private:
+private:
     void Send(const TZVM_ReportValues& r, const std::string& columns, int kind);
 
     std::mutex mutex_;

@@ -66,9 +66,8 @@ struct TZVM_ReportValues {
     bool PhaDiffRecord = false;
 };
 
-class TZVM_ReportSink
-{
-  public:
+class TZVM_ReportSink {
+public:
     virtual ~TZVM_ReportSink() = default;
     /// One accepted measurement report (report thread, data object not locked).
     virtual void ReportStored(const TZVM_ReportValues& report) = 0;

@@ -171,7 +171,8 @@ void TZVM_DataManagement::BuildLinCombLine(uint8_t mode)
     }
 }
 
-void TZVM_DataManagement::JoinColumns(std::string& out, const std::array<std::string, MaxKanal + 1>& texts) const
+void TZVM_DataManagement::JoinColumns(std::string& out,
+                                      const std::array<std::string, MaxKanal + 1>& texts) const
 {
     out.clear();
     if (texts[1].empty())

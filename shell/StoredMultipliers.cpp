@@ -5,7 +5,10 @@
 
 namespace {
 
-bool ValidChannel(int channel) { return channel >= 1 && channel <= MaxChannels; }
+bool ValidChannel(int channel)
+{
+    return channel >= 1 && channel <= MaxChannels;
+}
 
 } // namespace
 

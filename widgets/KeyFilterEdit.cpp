@@ -15,7 +15,10 @@ namespace {
 
 /// A typed or pasted character as the handlers see it: Latin-1, anything
 /// else as "?", which every filter refuses.
-char HandlerChar(QChar c) { return c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?'; }
+char HandlerChar(QChar c)
+{
+    return c.unicode() <= 0xFF ? static_cast<char>(c.unicode()) : '?';
+}
 
 } // namespace
 
@@ -178,7 +181,8 @@ void TKeyFilterEdit::contextMenuEvent(QContextMenuEvent* event)
         if (!paste)
             continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
+        connect(action, &QAction::triggered, this,
+                [this] { PasteText(QGuiApplication::clipboard()->text()); });
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

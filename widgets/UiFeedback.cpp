@@ -21,7 +21,10 @@ void TUiFeedback::Beep()
     QApplication::beep();
 }
 
-int TUiFeedback::BeepCount() { return beeps; }
+int TUiFeedback::BeepCount()
+{
+    return beeps;
+}
 
 void TUiFeedback::ErrorBox(QWidget* parent, const QString& text)
 {
@@ -29,11 +32,15 @@ void TUiFeedback::ErrorBox(QWidget* parent, const QString& text)
         BoxHook()(text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 
-void TUiFeedback::SetErrorBoxHook(TBoxHook hook) { BoxHook() = std::move(hook); }
+void TUiFeedback::SetErrorBoxHook(TBoxHook hook)
+{
+    BoxHook() = std::move(hook);
+}
 
 QString TUiFeedback::FromBytes(const std::string& bytes)
 {

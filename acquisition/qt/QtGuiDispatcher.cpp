@@ -18,4 +18,7 @@ TQtGuiDispatcher::~TQtGuiDispatcher()
     dispatcher_.Shutdown();
 }
 
-void TQtGuiDispatcher::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TQtGuiDispatcher::ProcessEvents()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}

@@ -9,9 +9,9 @@
 /// Writes the plot of Spectrum to File (.png or .svg) under Title; returns
 /// an empty text, or why the file was not written.
 extern "C" __attribute__((visibility("default"))) void ZvamSpectrumWritePlot(const TPhaseSpectrum* Spectrum,
-                                                                            const std::string* File,
-                                                                            const std::string* Title,
-                                                                            std::string* Why)
+                                                                             const std::string* File,
+                                                                             const std::string* Title,
+                                                                             std::string* Why)
 {
     TSpectrumPlotOptions options;
     options.Fit = true;

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr const char* TraceColours[] = {"#005ab4", "#c83c1e", "#28963c", "#823caa",
                                         "#dc9600", "#0096a0", "#787878", "#b41e78"};
@@ -25,9 +24,9 @@ ZvamStabilityWritePlot(const std::vector<TStabilityResult>* Results, const std::
     std::vector<TSigmaTauTrace> traces;
     for (size_t i = 0; i < Results->size(); ++i) {
         const TStabilityResult& r = (*Results)[i];
-        const QString name = r.Label.empty()
-                                 ? QString::fromUtf8(std::string(DeviationName(r.Deviation)).c_str()).toUpper()
-                                 : QString::fromStdString(r.Label);
+        const QString name =
+            r.Label.empty() ? QString::fromUtf8(std::string(DeviationName(r.Deviation)).c_str()).toUpper()
+                            : QString::fromStdString(r.Label);
         traces.push_back({name, QColor(TraceColours[i % 8]), r});
     }
     TSigmaTauOptions options;

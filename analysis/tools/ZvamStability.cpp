@@ -15,8 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 void Write(std::FILE* f, std::string_view text)
 {
@@ -25,9 +24,8 @@ void Write(std::FILE* f, std::string_view text)
 
 // A line on standard error once a file has taken more than a second to read,
 // updated a few times a second (in place on a terminal).
-class TProgressLine
-{
-  public:
+class TProgressLine {
+public:
     TProgressLine() : start_(Clock::now()), tty_(::isatty(STDERR_FILENO) == 1) {}
     ~TProgressLine()
     {
@@ -50,7 +48,7 @@ class TProgressLine
         Write(stderr, line);
     }
 
-  private:
+private:
     using Clock = std::chrono::steady_clock;
     static constexpr auto Tick = std::chrono::milliseconds(250);
     static constexpr auto SlowTick = std::chrono::seconds(5);
@@ -74,7 +72,8 @@ std::string WritePlot(const TStabilityToolOptions& options, const TStabilityTool
 {
     using TWritePlot =
         void (*)(const std::vector<TStabilityResult>*, const std::string*, const std::string*, std::string*);
-    using TWriteSpectrumPlot = void (*)(const TPhaseSpectrum*, const std::string*, const std::string*, std::string*);
+    using TWriteSpectrumPlot =
+        void (*)(const TPhaseSpectrum*, const std::string*, const std::string*, std::string*);
     const std::string module = "libzvam_stability_plot.so";
     void* handle = nullptr;
     char self[4096];

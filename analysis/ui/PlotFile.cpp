@@ -60,7 +60,8 @@ QString RenderPlotFile(const QString& FileName, int Width, int Height, const QSt
         // error under the tool's name.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
             if (type == QtCriticalMsg || type == QtFatalMsg)
-                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.toLocal8Bit().constData());
+                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                             text.toLocal8Bit().constData());
         });
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -11,8 +11,7 @@
 #include <limits>
 #include <memory>
 
-namespace
-{
+namespace {
 
 struct TDeviationLabel {
     TDeviation Deviation;
@@ -121,7 +120,8 @@ QString AxisLabelOf(const std::vector<TDeviation>& Devs)
     QStringList names;
     for (TDeviation d : Devs)
         names << QString::fromUtf8(std::string(DeviationName(d)).c_str()).toUpper();
-    return names.join(QStringLiteral(", ")) + (IsTimeDeviation(Devs.front()) ? QStringLiteral(" (s)") : QString());
+    return names.join(QStringLiteral(", ")) +
+           (IsTimeDeviation(Devs.front()) ? QStringLiteral(" (s)") : QString());
 }
 
 TSigmaTauPlot::TSigmaTauPlot(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this))

@@ -46,11 +46,10 @@ QString SigmaAxisLabel(TDeviation D);
 /// Axis label of deviations of one unit: the one's label, or their names.
 QString AxisLabelOf(const std::vector<TDeviation>& Devs);
 
-class TSigmaTauPlot : public QWidget
-{
+class TSigmaTauPlot : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit TSigmaTauPlot(QWidget* parent = nullptr);
     ~TSigmaTauPlot() override;
 
@@ -71,7 +70,7 @@ class TSigmaTauPlot : public QWidget
     /// Noise guides currently drawn, as their label texts.
     QStringList GuideLabels() const;
 
-  private:
+private:
     struct TTraceItems {
         QCPGraph* Graph = nullptr;
         QCPErrorBars* Bars = nullptr;
@@ -90,7 +89,7 @@ class TSigmaTauPlot : public QWidget
     QString title_;
     class QCPTextElement* titleElement_ = nullptr;
     bool vectorMarkers_ = false;
-    bool secondAxis_ = false; // the right axis has a unit of its own
+    bool secondAxis_ = false;                   // the right axis has a unit of its own
     QHash<QPair<QRgb, QRgb>, QPixmap> markers_; // by border and fill colour
 };
 

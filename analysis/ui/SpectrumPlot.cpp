@@ -10,8 +10,7 @@
 #include <limits>
 #include <numbers>
 
-namespace
-{
+namespace {
 
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
@@ -93,9 +92,9 @@ void TSpectrumPlot::SetTraces(const std::vector<TSpectrumTrace>& traces, const T
     // Without traces the axis stays as it was: a view waiting for its first
     // segment does not flip between L(f) and S_y.
     const bool phaseNoise =
-        traces.empty() ? phaseNoise_
-                       : std::all_of(traces.begin(), traces.end(),
-                                     [](const TSpectrumTrace& t) { return t.Spectrum.Carrier > 0; });
+        traces.empty() ? phaseNoise_ : std::all_of(traces.begin(), traces.end(), [](const TSpectrumTrace& t) {
+            return t.Spectrum.Carrier > 0;
+        });
     if (phaseNoise != phaseNoise_)
         SetQuantity(phaseNoise);
     plot_->legend->setVisible(!traces.empty());
@@ -148,7 +147,8 @@ void TSpectrumPlot::SetTraces(const std::vector<TSpectrumTrace>& traces, const T
         plot_->xAxis->setRange(std::pow(10.0, std::floor(std::log10(fLow))),
                                std::pow(10.0, std::ceil(std::log10(fHigh))));
         if (phaseNoise)
-            plot_->yAxis->setRange(10.0 * std::floor(vLow / 10.0) - 10.0, 10.0 * std::ceil(vHigh / 10.0) + 10.0);
+            plot_->yAxis->setRange(10.0 * std::floor(vLow / 10.0) - 10.0,
+                                   10.0 * std::ceil(vHigh / 10.0) + 10.0);
         else
             plot_->yAxis->setRange(std::pow(10.0, std::floor(std::log10(vLow))),
                                    std::pow(10.0, std::ceil(std::log10(vHigh))));

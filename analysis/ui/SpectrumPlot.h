@@ -27,11 +27,10 @@ struct TSpectrumPlotOptions {
     QString Title;
 };
 
-class TSpectrumPlot : public QWidget
-{
+class TSpectrumPlot : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit TSpectrumPlot(QWidget* parent = nullptr);
     ~TSpectrumPlot() override;
 
@@ -45,7 +44,7 @@ class TSpectrumPlot : public QWidget
     QCPGraph* Graph(int i) const;
     QCPGraph* FitGraph(int i) const;
 
-  private:
+private:
     void SetQuantity(bool phaseNoise);
 
     QCustomPlot* plot_;

@@ -32,23 +32,35 @@ struct TNamedColour {
 
 /// The standard and extended colours of the colour list.
 constexpr std::array<TNamedColour, 20> DeviceColours = {{
-    {"Black", 0x000000},       {"Maroon", 0x800000},    {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},        {"Purple", 0x800080},    {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0},      {"Red", 0xFF0000},       {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},        {"Fuchsia", 0xFF00FF},   {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
+    {"Black", 0x000000},       {"Maroon", 0x800000},   {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},        {"Purple", 0x800080},   {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},      {"Red", 0xFF0000},      {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},        {"Fuchsia", 0xFF00FF},  {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
     {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xA6CAF0}, {"Cream", 0xFFFBF0}, {"Medium Gray", 0xA0A0A4},
 }};
 
 constexpr int RoleRgb = Qt::UserRole + 1;
 
-QColor ToQColor(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
+QColor ToQColor(uint32_t rgb)
+{
+    return QColor::fromRgb(static_cast<QRgb>(rgb));
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-std::string Text(const QLineEdit* e) { return TUiFeedback::ToLatin1(e->text()); }
+std::string Text(const QLineEdit* e)
+{
+    return TUiFeedback::ToLatin1(e->text());
+}
 
 /// A file name as the file system spells it (not cut down to Latin-1).
-std::string FileName(const QLineEdit* e) { return QFile::encodeName(e->text()).toStdString(); }
+std::string FileName(const QLineEdit* e)
+{
+    return QFile::encodeName(e->text()).toStdString();
+}
 
 QLabel* Caption(const char* text, QWidget* parent)
 {
@@ -136,7 +148,8 @@ void TFormConnectionSettings::BuildControls()
     groups->addWidget(GroupRemoteServer = BuildRemoteServerGroup());
     groups->addWidget(GroupFile = BuildFileGroup());
     left->addWidget(PanelConnection);
-    connect(connectionButtons_, &QButtonGroup::idClicked, this, &TFormConnectionSettings::ConnectionTypeClick);
+    connect(connectionButtons_, &QButtonGroup::idClicked, this,
+            &TFormConnectionSettings::ConnectionTypeClick);
 
     auto* right = new QVBoxLayout;
     main->addLayout(right);
@@ -278,7 +291,8 @@ QWidget* TFormConnectionSettings::BuildFileGroup()
     ComboPace->setObjectName(QStringLiteral("ComboPace"));
     ComboPace->addItem(QStringLiteral("Real time"));
     ComboPace->addItem(QStringLiteral("As fast as possible"));
-    ComboPace->setToolTip(QStringLiteral("Real time: a report every gate interval, as the counter sent them"));
+    ComboPace->setToolTip(
+        QStringLiteral("Real time: a report every gate interval, as the counter sent them"));
     connectionButtons_->addButton(rbLocalFile, TQZ_ConnectionModel::RecordingType);
     l->addWidget(Caption("Use Data from File", g), 0, 0, 1, 3);
     l->addWidget(rbLocalFile, 1, 0);
@@ -365,11 +379,15 @@ void TFormConnectionSettings::LoadFromSettings()
 
 void TFormConnectionSettings::WireFieldHandlers()
 {
-    LocalRpcServerPort->OnKeyPress = [this](char& c) { PortKeyPress(LocalRpcServerPort, "LocalRpcServerPort", c); };
+    LocalRpcServerPort->OnKeyPress = [this](char& c) {
+        PortKeyPress(LocalRpcServerPort, "LocalRpcServerPort", c);
+    };
     LocalRpcServerPort->OnExit = [this] {
         PortExit(LocalRpcServerPort, "LocalRpcServerPort", "LocalServerPortExit: ung\xFCltige Eingabe=");
     };
-    LocalTcpServerPort->OnKeyPress = [this](char& c) { PortKeyPress(LocalTcpServerPort, "LocalTcpServerPort", c); };
+    LocalTcpServerPort->OnKeyPress = [this](char& c) {
+        PortKeyPress(LocalTcpServerPort, "LocalTcpServerPort", c);
+    };
     LocalTcpServerPort->OnExit = [this] {
         PortExit(LocalTcpServerPort, "LocalTcpServerPort", "LocalServerPortExit: ung\xFCltige Eingabe=");
     };
@@ -414,7 +432,10 @@ void TFormConnectionSettings::FillComboPortList()
     ComboPort->setMaxVisibleItems(static_cast<int>(list.Names.size()));
 }
 
-void TFormConnectionSettings::ConnectionTypeClick(int tag) { model_.SetConnectionType(tag); }
+void TFormConnectionSettings::ConnectionTypeClick(int tag)
+{
+    model_.SetConnectionType(tag);
+}
 
 void TFormConnectionSettings::OkBtnClick()
 {
@@ -514,14 +535,18 @@ void TFormConnectionSettings::PortKeyPress(TKeyFilterEdit* field, const std::str
         }
         ch = 0;
         TUiFeedback::Beep();
-        Logger.LogError("PortKeyPress.Enter: ung\xFC" "ltigeEingabe=" + text);
+        Logger.LogError("PortKeyPress.Enter: ung\xFC"
+                        "ltigeEingabe=" +
+                        text);
     } else if (ch == '\x1b') {
         field->setText(TUiFeedback::FromBytes(model_.ReadField(key)));
         field->SetEdited(false);
         if (refusedField_ == field)
             refusedField_ = nullptr;
     } else {
-        Logger.LogError(std::string("PortKeyPress: ung\xFC" "ltiges Zeichen=") + ch);
+        Logger.LogError(std::string("PortKeyPress: ung\xFC"
+                                    "ltiges Zeichen=") +
+                        ch);
         ch = 0;
         TUiFeedback::Beep();
     }
@@ -554,14 +579,18 @@ void TFormConnectionSettings::RemoteIPKeyPress(char& ch)
         }
         ch = 0;
         TUiFeedback::Beep();
-        Logger.LogError("RemoteIPKeyPress.Enter: ung\xFC" "ltigeEingabe=" + text);
+        Logger.LogError("RemoteIPKeyPress.Enter: ung\xFC"
+                        "ltigeEingabe=" +
+                        text);
     } else if (ch == '\x1b') {
         RemoteIP->setText(TUiFeedback::FromBytes(model_.ReadField("RemoteIP")));
         RemoteIP->SetEdited(false);
         if (refusedField_ == RemoteIP)
             refusedField_ = nullptr;
     } else {
-        Logger.LogError(std::string("RemoteIPKeyPress: ung\xFC" "ltiges Zeichen=") + ch);
+        Logger.LogError(std::string("RemoteIPKeyPress: ung\xFC"
+                                    "ltiges Zeichen=") +
+                        ch);
         ch = 0;
         TUiFeedback::Beep();
     }
@@ -577,7 +606,9 @@ void TFormConnectionSettings::RemoteIPExit()
             refusedField_ = nullptr;
         return;
     }
-    InvalidExit(RemoteIP, "RemoteIPExit: ung\xFC" "ltigeEingabe=" + text);
+    InvalidExit(RemoteIP, "RemoteIPExit: ung\xFC"
+                          "ltigeEingabe=" +
+                              text);
 }
 
 void TFormConnectionSettings::RemoteServerIPPortKeyPress(char& ch)
@@ -594,14 +625,18 @@ void TFormConnectionSettings::RemoteServerIPPortKeyPress(char& ch)
         }
         ch = 0;
         TUiFeedback::Beep();
-        Logger.LogError("RemoteServerIPPortKeyPress: ung\xFC" "ltige Eingabe=" + text);
+        Logger.LogError("RemoteServerIPPortKeyPress: ung\xFC"
+                        "ltige Eingabe=" +
+                        text);
     } else if (ch == '\x1b') {
         RemoteServerIPPort->setText(TUiFeedback::FromBytes(model_.ShowRemoteServer()));
         RemoteServerIPPort->SetEdited(false);
         if (refusedField_ == RemoteServerIPPort)
             refusedField_ = nullptr;
     } else {
-        Logger.LogError(std::string("RemoteServerIPPortKeyPress: ung\xFC" "ltiges Zeichen=") + ch);
+        Logger.LogError(std::string("RemoteServerIPPortKeyPress: ung\xFC"
+                                    "ltiges Zeichen=") +
+                        ch);
         ch = 0;
         TUiFeedback::Beep();
     }
@@ -618,7 +653,9 @@ void TFormConnectionSettings::RemoteServerIPPortExit()
             refusedField_ = nullptr;
         return;
     }
-    InvalidExit(RemoteServerIPPort, "RemoteServerIPPortExit: ung\xFC" "ltige Eingabe=" + text);
+    InvalidExit(RemoteServerIPPort, "RemoteServerIPPortExit: ung\xFC"
+                                    "ltige Eingabe=" +
+                                        text);
 }
 
 void TFormConnectionSettings::BrowseBtnClick()
@@ -666,15 +703,24 @@ TQZ_ConnectionFields TFormConnectionSettings::Fields() const
     return f;
 }
 
-std::string TFormConnectionSettings::GetOpenString() const { return TQZ_ConnectionModel::OpenString(Fields()); }
+std::string TFormConnectionSettings::GetOpenString() const
+{
+    return TQZ_ConnectionModel::OpenString(Fields());
+}
 
 std::string TFormConnectionSettings::GetConnectionText() const
 {
     return TQZ_ConnectionModel::ConnectionText(Fields());
 }
 
-bool TFormConnectionSettings::GetRunLocalRpcServer() const { return cbRunLocalRpcServer->isChecked(); }
-bool TFormConnectionSettings::GetRunLocalTcpServer() const { return cbRunLocalTcpServer->isChecked(); }
+bool TFormConnectionSettings::GetRunLocalRpcServer() const
+{
+    return cbRunLocalRpcServer->isChecked();
+}
+bool TFormConnectionSettings::GetRunLocalTcpServer() const
+{
+    return cbRunLocalTcpServer->isChecked();
+}
 
 namespace {
 uint16_t PortOf(const QLineEdit* field)
@@ -685,8 +731,14 @@ uint16_t PortOf(const QLineEdit* field)
 }
 } // namespace
 
-uint16_t TFormConnectionSettings::GetLocalRpcServerPort() const { return PortOf(LocalRpcServerPort); }
-uint16_t TFormConnectionSettings::GetLocalTcpServerPort() const { return PortOf(LocalTcpServerPort); }
+uint16_t TFormConnectionSettings::GetLocalRpcServerPort() const
+{
+    return PortOf(LocalRpcServerPort);
+}
+uint16_t TFormConnectionSettings::GetLocalTcpServerPort() const
+{
+    return PortOf(LocalTcpServerPort);
+}
 
 void TFormConnectionSettings::SetLocalServerPorts(uint16_t rpcPort, uint16_t tcpPort)
 {
@@ -701,4 +753,7 @@ void TFormConnectionSettings::SetLocalServerPorts(uint16_t rpcPort, uint16_t tcp
     fill(LocalTcpServerPort, "LocalTcpServerPort", tcpPort);
 }
 
-uint32_t TFormConnectionSettings::GetColor() const { return colour_; }
+uint32_t TFormConnectionSettings::GetColor() const
+{
+    return colour_;
+}

@@ -43,7 +43,8 @@ class TFormConnectionSettings : public QDialog {
 
 public:
     /// Reads the dialog's settings keys (Settings must be loaded already).
-    explicit TFormConnectionSettings(TQZ_DeviceApi& api, TZVSettings& settings = Settings, QWidget* parent = nullptr);
+    explicit TFormConnectionSettings(TQZ_DeviceApi& api, TZVSettings& settings = Settings,
+                                     QWidget* parent = nullptr);
     ~TFormConnectionSettings() override;
 
     /// The text that names the chosen connection for the counter library.

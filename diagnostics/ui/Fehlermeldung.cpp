@@ -69,7 +69,10 @@ void TFormFehler::AddWarning(const std::string& message)
     raise();
 }
 
-void TFormFehler::AddInfo(const std::string& message) { AddLine(message, true); }
+void TFormFehler::AddInfo(const std::string& message)
+{
+    AddLine(message, true);
+}
 
 void TFormFehler::AddLine(const std::string& text, bool withTime)
 {
@@ -108,9 +111,15 @@ void TFormFehler::SetMaxLines(int limit)
         delete ListBox->takeItem(0);
 }
 
-void TFormFehler::SetSaveFileName(const std::string& path) { saveFileName_ = path; }
+void TFormFehler::SetSaveFileName(const std::string& path)
+{
+    saveFileName_ = path;
+}
 
-void TFormFehler::SetAutoSave(bool on) { cbxAutoSave->setChecked(on); }
+void TFormFehler::SetAutoSave(bool on)
+{
+    cbxAutoSave->setChecked(on);
+}
 
 void TFormFehler::SetTitle(const std::string& title)
 {

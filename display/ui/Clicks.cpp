@@ -29,7 +29,8 @@ TFormClicks::TFormClicks(QWidget* parent) : QWidget(parent, Qt::Dialog)
                                       "\n"));
     layout->addWidget(Memo);
     const QFontMetrics fm(Memo->font());
-    const int width = fm.horizontalAdvance(
-                          QStringLiteral("   Right click:  toggles between active (green/yellow/red)")) + 40;
+    const int width =
+        fm.horizontalAdvance(QStringLiteral("   Right click:  toggles between active (green/yellow/red)")) +
+        40;
     setFixedSize(width, fm.lineSpacing() * 8 + 16);
 }

@@ -37,8 +37,8 @@ private:
 };
 
 TFormFDI::TFormFDI(TZVSettings& settings, TProgramValues& values, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       settings_(settings), values_(values), state_(values)
 {
     setObjectName(QStringLiteral("FormFDI"));
@@ -57,9 +57,12 @@ TFormFDI::TFormFDI(TZVSettings& settings, TProgramValues& values, QWidget* paren
         Panels[static_cast<size_t>(c)] = panel;
         for (int b = 0; b < FDIBits; ++b) {
             auto* led = new TLedShape(panel);
-            led->setObjectName(QStringLiteral("LED%1").arg(TFDIState::LedNumber(c, b), 3, 10, QLatin1Char('0')));
+            led->setObjectName(
+                QStringLiteral("LED%1").arg(TFDIState::LedNumber(c, b), 3, 10, QLatin1Char('0')));
             led->resize(DesignLedSize, DesignLedSize);
-            led->OnMouseDown = [this](TLedShape* sender, Qt::MouseButton button) { LEDxMouseDown(sender, button); };
+            led->OnMouseDown = [this](TLedShape* sender, Qt::MouseButton button) {
+                LEDxMouseDown(sender, button);
+            };
             LEDs[static_cast<size_t>(b)][static_cast<size_t>(c)] = led;
         }
     }
@@ -214,8 +217,14 @@ void TFormFDI::ApplyLayout(bool vertical)
     client_->update();
 }
 
-void TFormFDI::MenItVertClick() { ApplyLayout(true); }
-void TFormFDI::MenItHorClick() { ApplyLayout(false); }
+void TFormFDI::MenItVertClick()
+{
+    ApplyLayout(true);
+}
+void TFormFDI::MenItHorClick()
+{
+    ApplyLayout(false);
+}
 
 void TFormFDI::SelectBits(int cardsShown)
 {
@@ -231,12 +240,27 @@ void TFormFDI::SetCardsShown(int cardsShown)
     SelectBits(cardsShown);
 }
 
-void TFormFDI::MenIt0_31Click() { SetCardsShown(0); }
-void TFormFDI::MenIt0_63Click() { SetCardsShown(1); }
-void TFormFDI::MenIt0_95Click() { SetCardsShown(2); }
-void TFormFDI::MenIt0_127Click() { SetCardsShown(3); }
+void TFormFDI::MenIt0_31Click()
+{
+    SetCardsShown(0);
+}
+void TFormFDI::MenIt0_63Click()
+{
+    SetCardsShown(1);
+}
+void TFormFDI::MenIt0_95Click()
+{
+    SetCardsShown(2);
+}
+void TFormFDI::MenIt0_127Click()
+{
+    SetCardsShown(3);
+}
 
-void TFormFDI::MenItStayOnTopClick() { MenItStayOnTop->toggle(); }
+void TFormFDI::MenItStayOnTopClick()
+{
+    MenItStayOnTop->toggle();
+}
 
 void TFormFDI::MenItSymClick()
 {
@@ -333,8 +357,14 @@ QColor TFormFDI::ColourOf(TLedColour colour) const
     return QApplication::palette().color(QPalette::Mid);
 }
 
-bool TFormFDI::IsVertical() const { return MenItVert->isChecked(); }
-bool TFormFDI::IsStayOnTop() const { return MenItStayOnTop->isChecked(); }
+bool TFormFDI::IsVertical() const
+{
+    return MenItVert->isChecked();
+}
+bool TFormFDI::IsStayOnTop() const
+{
+    return MenItStayOnTop->isChecked();
+}
 
 void TFormFDI::WriteSettings()
 {

@@ -77,7 +77,7 @@ public:
     QAction* MenItClicks = nullptr;
     QAction* MenItSym = nullptr;
     std::array<QWidget*, FDICards> Panels{}; ///< Panel0..Panel3
-    QLabel* LabelNoCards = nullptr;           ///< said while the counter reports no card
+    QLabel* LabelNoCards = nullptr;          ///< said while the counter reports no card
     /// LEDs[bit][card], LED named "LED" + 100 x card + bit.
     std::array<std::array<TLedShape*, FDICards>, FDIBits> LEDs{};
 

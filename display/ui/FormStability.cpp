@@ -33,8 +33,7 @@
 #include "display/ui/PhaseNoiseView.h"
 #include "widgets/UiFeedback.h"
 
-namespace
-{
+namespace {
 
 constexpr int ChannelsPerRow = 12;
 // A run this young is announced as new in the status line.
@@ -671,8 +670,8 @@ std::string TFormStability::StatsBlock(const std::string& Prefix) const
         const TDataSummary summary = PrepareSeries(series, {});
         std::string block = FormatDataSummaryText(summary, Prefix);
         if (dropped > 0)
-            block += Prefix + "(of the last " + std::to_string(series.Values.size()) + " gates; the run's first " +
-                     std::to_string(dropped) + " are no longer kept)\n";
+            block += Prefix + "(of the last " + std::to_string(series.Values.size()) +
+                     " gates; the run's first " + std::to_string(dropped) + " are no longer kept)\n";
         return block;
     } catch (const std::exception&) {
         return {}; // a kept window of only missing points has no statistics
@@ -683,8 +682,9 @@ QString TFormStability::ExportTable(const QString& fileName)
 {
     Refresh();
     const std::string stats = StatsBlock("");
-    return WriteFile(fileName, (stats.empty() ? std::string() : stats + "\n") +
-                                   TStabilityExport::Table(tableResult_, ConfidenceFactor, Heading().toStdString()));
+    return WriteFile(fileName,
+                     (stats.empty() ? std::string() : stats + "\n") +
+                         TStabilityExport::Table(tableResult_, ConfidenceFactor, Heading().toStdString()));
 }
 
 QString TFormStability::ExportCsv(const QString& fileName)

@@ -30,11 +30,10 @@ class TLiveStability;
 struct TLiveRunInfo;
 class TZVSettings;
 
-class TFormStability : public QWidget
-{
+class TFormStability : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     static constexpr int Channels = MaxChannels;
     static constexpr int RefreshMs = 1000;
     static constexpr double ConfidenceFactor = 0.683;
@@ -91,11 +90,11 @@ class TFormStability : public QWidget
     TPhaseNoiseView* PhaseNoise = nullptr;
     QMenu* ExportMenu = nullptr;
 
-  protected:
+protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
-  private:
+private:
     void BuildControls();
     void ApplySettings(const TStabilitySettings& s);
     void ShowChannels(int reported);

@@ -27,7 +27,8 @@ void TGraphView::paintEvent(QPaintEvent* event)
     // Below a shorter image (height not followed) the widget stays white.
     const int imageBottom = graph_.Image().height();
     if (area.bottom() >= imageBottom)
-        painter.fillRect(QRect(area.left(), imageBottom, area.width(), area.bottom() - imageBottom + 1), Qt::white);
+        painter.fillRect(QRect(area.left(), imageBottom, area.width(), area.bottom() - imageBottom + 1),
+                         Qt::white);
 }
 
 void TGraphView::resizeEvent(QResizeEvent* event)

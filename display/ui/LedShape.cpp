@@ -3,7 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TLedShape::TLedShape(QWidget* parent) : QWidget(parent) { resize(15, 15); }
+TLedShape::TLedShape(QWidget* parent) : QWidget(parent)
+{
+    resize(15, 15);
+}
 
 void TLedShape::SetColour(const QColor& colour)
 {

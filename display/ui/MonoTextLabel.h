@@ -17,20 +17,19 @@
 
 #include <array>
 
-class TMonoTextLabel : public QLabel
-{
+class TMonoTextLabel : public QLabel {
     Q_OBJECT
-  public:
+public:
     explicit TMonoTextLabel(const QString& text, QWidget* parent = nullptr);
 
     /// The text as it stands would be drawn from the glyphs, not by QLabel.
     bool DrawsGlyphs();
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-  private:
+private:
     /// Glyph index and advance of every Latin-1 character, and the line
     /// pitch, as QLabel's text layout has them for the label's font.
     void PrepareFont();

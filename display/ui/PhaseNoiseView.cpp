@@ -31,8 +31,8 @@ TPhaseNoiseView::TPhaseNoiseView(QWidget* parent) : QWidget(parent)
     layout->addWidget(Plot, 1);
 }
 
-void TPhaseNoiseView::Refresh(const TLiveStability& live, const std::vector<int>& channels, TLiveSource source,
-                              bool visible)
+void TPhaseNoiseView::Refresh(const TLiveStability& live, const std::vector<int>& channels,
+                              TLiveSource source, bool visible)
 {
     spectra_.Update(live, channels, source);
     if (!visible)
@@ -40,8 +40,9 @@ void TPhaseNoiseView::Refresh(const TLiveStability& live, const std::vector<int>
     if (source == TLiveSource::CorneredHat) {
         traces_.clear();
         Plot->SetTraces(traces_, {});
-        LabelStatus->setText(QStringLiteral("Phase noise: choose the phase difference or the phase against the "
-                                            "time base as the source"));
+        LabelStatus->setText(
+            QStringLiteral("Phase noise: choose the phase difference or the phase against the "
+                           "time base as the source"));
         return;
     }
     traces_.clear();
@@ -62,10 +63,12 @@ void TPhaseNoiseView::Refresh(const TLiveStability& live, const std::vector<int>
     Plot->SetTraces(traces_, options);
     const int64_t length = TLivePhaseNoise::SegmentLength(live.Run().Tau0);
     if (traces_.empty())
-        LabelStatus->setText(QStringLiteral("Phase noise: waiting for the first segment of %1 points").arg(length));
+        LabelStatus->setText(
+            QStringLiteral("Phase noise: waiting for the first segment of %1 points").arg(length));
     else
-        LabelStatus->setText(QStringLiteral("Segments of %1 points, %2 averaged so far").arg(length).arg(averages) +
-                             (fit ? FitText(traces_.front()) : QString()));
+        LabelStatus->setText(
+            QStringLiteral("Segments of %1 points, %2 averaged so far").arg(length).arg(averages) +
+            (fit ? FitText(traces_.front()) : QString()));
 }
 
 QString TPhaseNoiseView::FitText(const TSpectrumTrace& trace)
@@ -74,6 +77,7 @@ QString TPhaseNoiseView::FitText(const TSpectrumTrace& trace)
     QString text = QStringLiteral("   |   %1:").arg(trace.Name);
     for (size_t a = 0; a < trace.Spectrum.H.size(); ++a)
         if (trace.Spectrum.H[a] > 0)
-            text += QStringLiteral(" h%1 %2").arg(static_cast<int>(a) - 2).arg(trace.Spectrum.H[a], 0, 'e', 2);
+            text +=
+                QStringLiteral(" h%1 %2").arg(static_cast<int>(a) - 2).arg(trace.Spectrum.H[a], 0, 'e', 2);
     return text;
 }

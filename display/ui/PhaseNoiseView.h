@@ -16,11 +16,10 @@ class QCheckBox;
 class QLabel;
 class TLiveStability;
 
-class TPhaseNoiseView : public QWidget
-{
+class TPhaseNoiseView : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit TPhaseNoiseView(QWidget* parent = nullptr);
 
     /// Takes the new segments of Channels, and redraws when Visible.
@@ -34,7 +33,7 @@ class TPhaseNoiseView : public QWidget
     QCheckBox* CheckFit = nullptr;
     QLabel* LabelStatus = nullptr;
 
-  private:
+private:
     static QString FitText(const TSpectrumTrace& trace);
 
     TLivePhaseNoise spectra_;

@@ -91,6 +91,7 @@ int main(int argc, char** argv)
         }
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(buf.data()), buf.size());
     }
-    std::cout << "fuzz driver: " << inputs.size() << " seed inputs, " << runs << " mutated runs, no failure\n";
+    std::cout << "fuzz driver: " << inputs.size() << " seed inputs, " << runs
+              << " mutated runs, no failure\n";
     return 0;
 }

@@ -87,7 +87,10 @@ QZ_EXPORT const char* QZ_Debug(int on)
     return Keep(result, qzsim::TDebugLog::Instance().Enable(on != 0));
 }
 
-QZ_EXPORT const char* QZ_GetDLLVersion(void) { return VersionText; }
+QZ_EXPORT const char* QZ_GetDLLVersion(void)
+{
+    return VersionText;
+}
 
 QZ_EXPORT int QZ_EnumerateDevices(const char** list, int)
 {
@@ -118,7 +121,10 @@ QZ_EXPORT uint8_t QZ_StartRpcServer(uint16_t* port, const char** errorText)
     return ok ? 1 : 0;
 }
 
-QZ_EXPORT uint8_t QZ_StopRpcServer(void) { return TLibrary::Instance().StopRpcServer() ? 1 : 0; }
+QZ_EXPORT uint8_t QZ_StopRpcServer(void)
+{
+    return TLibrary::Instance().StopRpcServer() ? 1 : 0;
+}
 
 QZ_EXPORT uint8_t QZ_StartTcpServer(uint16_t* port)
 {
@@ -135,9 +141,15 @@ QZ_EXPORT const char* QZ_GetTcpServerError(void)
     return Keep(text, TLibrary::Instance().TcpServerError());
 }
 
-QZ_EXPORT uint8_t QZ_StopTcpServer(void) { return TLibrary::Instance().StopTcpServer() ? 1 : 0; }
+QZ_EXPORT uint8_t QZ_StopTcpServer(void)
+{
+    return TLibrary::Instance().StopTcpServer() ? 1 : 0;
+}
 
-QZ_EXPORT uint8_t QZ_IsFileDevice(void) { return TLibrary::Instance().IsFileDevice() ? 1 : 0; }
+QZ_EXPORT uint8_t QZ_IsFileDevice(void)
+{
+    return TLibrary::Instance().IsFileDevice() ? 1 : 0;
+}
 
 QZ_EXPORT int QZ_TcpReportLog(const char* line, int kind)
 {

@@ -8,7 +8,17 @@
 
 namespace qzsim {
 
-enum class ECommand { Interval, Mode, Scrambler, Channels, ReCenter, SyncEnable, ClearBuffer, Version, Unknown };
+enum class ECommand {
+    Interval,
+    Mode,
+    Scrambler,
+    Channels,
+    ReCenter,
+    SyncEnable,
+    ClearBuffer,
+    Version,
+    Unknown
+};
 
 struct TCommand {
     ECommand kind = ECommand::Unknown;

@@ -12,10 +12,10 @@ namespace qzsim {
 enum EResult : int {
     ResultNotice = 0, ///< a message, no report
     ResultReport = 1,
-    ResultIdle = 2,   ///< nothing due yet; call again
+    ResultIdle = 2, ///< nothing due yet; call again
     ResultLost = 3,
     ResultLost4 = 4,
-    ResultEnd = 7,    ///< end of a recorded file (or a device notice)
+    ResultEnd = 7, ///< end of a recorded file (or a device notice)
     ResultFatal = 9,
 };
 

@@ -58,9 +58,8 @@ std::unique_ptr<TDevice> OpenSim(const TOpenString& spec, std::string& error)
         // The first listed entry may carry options of its own; without a
         // list of the user's, it is the demonstration counter.
         TOpenString first;
-        const std::string entry = std::getenv("ZVAM_SIM_DEVICES")
-                                      ? names.front()
-                                      : names.front() + " " + DemonstrationOptions();
+        const std::string entry =
+            std::getenv("ZVAM_SIM_DEVICES") ? names.front() : names.front() + " " + DemonstrationOptions();
         if (!ParseOpenString(entry, first, error) || first.kind != EConnKind::Sim)
             return nullptr;
         full.target = first.target;
@@ -162,7 +161,8 @@ int TLibrary::Open(const std::string& openString, std::string& error)
         DebugLine("Open '" + openString + "' failed: " + error);
         return 0;
     }
-    DebugLine("Open '" + openString + "': " + ConnKindName(spec.kind) + ", user ID " + std::to_string(spec.userId));
+    DebugLine("Open '" + openString + "': " + ConnKindName(spec.kind) + ", user ID " +
+              std::to_string(spec.userId));
     {
         std::lock_guard lock(mutex_);
         device_ = std::move(dev);

@@ -17,7 +17,10 @@ int HexValue(char c)
     return -1;
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool StartsWith(std::string_view s, std::string_view p)
+{
+    return s.substr(0, p.size()) == p;
+}
 
 } // namespace
 
@@ -108,7 +111,10 @@ TRequest ParseRequest(std::string_view line)
     return req;
 }
 
-std::string FormatCommandRequest(std::string_view bytes) { return "C " + HexText(bytes) + "\n"; }
+std::string FormatCommandRequest(std::string_view bytes)
+{
+    return "C " + HexText(bytes) + "\n";
+}
 
 void AppendLogLines(std::string& out, std::string_view text, int kind)
 {

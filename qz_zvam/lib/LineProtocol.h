@@ -57,9 +57,9 @@ enum class ERequest { Command, Data, Ping, Quit, Bad };
 
 struct TRequest {
     ERequest kind = ERequest::Bad;
-    std::string bytes;   ///< command bytes (Command)
-    uint16_t port = 0;   ///< Data
-    std::string error;   ///< why a request is Bad
+    std::string bytes; ///< command bytes (Command)
+    uint16_t port = 0; ///< Data
+    std::string error; ///< why a request is Bad
 };
 
 TRequest ParseRequest(std::string_view line);

@@ -35,7 +35,10 @@ TLineServer::TLineServer(TSettings settings, THandler handler)
 {
 }
 
-TLineServer::~TLineServer() { Stop(); }
+TLineServer::~TLineServer()
+{
+    Stop();
+}
 
 bool TLineServer::Start(uint32_t address, uint16_t& port, std::string& error)
 {

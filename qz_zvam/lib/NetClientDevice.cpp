@@ -12,7 +12,9 @@
 
 namespace qzsim {
 
-TNetClientDevice::TNetClientDevice(EConnKind kind, std::string where) : kind_(kind), where_(std::move(where)) {}
+TNetClientDevice::TNetClientDevice(EConnKind kind, std::string where) : kind_(kind), where_(std::move(where))
+{
+}
 
 std::unique_ptr<TNetClientDevice> TNetClientDevice::Open(const TOpenString& spec, std::string& error)
 {
@@ -27,8 +29,8 @@ std::unique_ptr<TNetClientDevice> TNetClientDevice::Open(const TOpenString& spec
                 return nullptr;
             }
     }
-    const std::string where = std::string(ConnKindName(spec.kind)) + " " + spec.addressText + ":" +
-                              std::to_string(port);
+    const std::string where =
+        std::string(ConnKindName(spec.kind)) + " " + spec.addressText + ":" + std::to_string(port);
     std::unique_ptr<TNetClientDevice> dev(new TNetClientDevice(spec.kind, where));
     TFd fd = Connect(spec.address, port, ConnectTimeoutMs, error);
     if (!fd.Valid())
@@ -36,8 +38,9 @@ std::unique_ptr<TNetClientDevice> TNetClientDevice::Open(const TOpenString& spec
 
     if (spec.kind != EConnKind::NetCounter) {
         dev->data_.fd = std::move(fd);
-        return dev->Greet(dev->data_, spec.kind == EConnKind::RpcServer ? "RPC" : "TCP", error) ? std::move(dev)
-                                                                                                : nullptr;
+        return dev->Greet(dev->data_, spec.kind == EConnKind::RpcServer ? "RPC" : "TCP", error)
+                   ? std::move(dev)
+                   : nullptr;
     }
 
     // The network counter sends its reports to a data port on this computer,
@@ -53,7 +56,8 @@ std::unique_ptr<TNetClientDevice> TNetClientDevice::Open(const TOpenString& spec
         return nullptr;
     }
     std::string reply;
-    if (!SendAll(dev->control_.fd.Get(), "DATA " + std::to_string(dataPort) + "\n", ConnectTimeoutMs, error) ||
+    if (!SendAll(dev->control_.fd.Get(), "DATA " + std::to_string(dataPort) + "\n", ConnectTimeoutMs,
+                 error) ||
         !dev->ReadLine(dev->control_, reply, ConnectTimeoutMs, error))
         return nullptr;
     if (ParseServerLine(reply).kind != EServerLine::Ok) {
@@ -65,7 +69,8 @@ std::unique_ptr<TNetClientDevice> TNetClientDevice::Open(const TOpenString& spec
     const auto deadline = TClock::now() + std::chrono::milliseconds(ConnectTimeoutMs);
     while (!dev->data_.fd.Valid()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
-        TFd data = AcceptWithin(listener.Get(), static_cast<int>(std::max<int64_t>(0, left.count())), peer, error);
+        TFd data =
+            AcceptWithin(listener.Get(), static_cast<int>(std::max<int64_t>(0, left.count())), peer, error);
         if (!data.Valid()) {
             error = where + " did not connect to data port " + std::to_string(dataPort) + ": " + error;
             return nullptr;
@@ -86,7 +91,8 @@ bool TNetClientDevice::ReadLine(TLink& link, std::string& line, int timeoutMs, s
             error = where_ + " sent a line that is too long";
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
         pollfd p{link.fd.Get(), POLLIN, 0};
         if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) {
             error = where_ + " did not answer within " + std::to_string(timeoutMs) + " ms";
@@ -115,7 +121,8 @@ bool TNetClientDevice::Greet(TLink& link, std::string_view service, std::string&
         return false;
     }
     if (hello.kind != EServerLine::Hello || hello.text.substr(0, service.size()) != service) {
-        error = where_ + " is not a " + std::string(ConnKindName(kind_)) + " (it said: " + line.substr(0, 80) + ")";
+        error = where_ + " is not a " + std::string(ConnKindName(kind_)) +
+                " (it said: " + line.substr(0, 80) + ")";
         return false;
     }
     return true;
@@ -170,12 +177,14 @@ int TNetClientDevice::GetReport(char sep, std::string& text)
             if (link->fd.Valid())
                 if (const int r = Take(*link, sep, text); r >= 0)
                     return r;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
         if (left <= 0) {
             text.clear();
             return ResultIdle;
         }
-        pollfd fds[3] = {{wake_.Fd(), POLLIN, 0}, {data_.fd.Get(), POLLIN, 0}, {control_.fd.Get(), POLLIN, 0}};
+        pollfd fds[3] = {
+            {wake_.Fd(), POLLIN, 0}, {data_.fd.Get(), POLLIN, 0}, {control_.fd.Get(), POLLIN, 0}};
         if (::poll(fds, control_.fd.Valid() ? 3 : 2, static_cast<int>(left)) < 0 && errno != EINTR)
             return Fail(ResultLost4, "Waiting for " + where_ + " failed: " + std::strerror(errno), text);
         for (int i = 1; i < 3; ++i) {

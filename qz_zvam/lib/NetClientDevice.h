@@ -48,9 +48,9 @@ private:
     int Fail(int result, std::string text, std::string& out);
 
     EConnKind kind_;
-    std::string where_;  ///< "RPC server 127.0.0.1:8080" and the like
-    TLink data_;         ///< the reports
-    TLink control_;      ///< commands of a network counter (unused otherwise)
+    std::string where_; ///< "RPC server 127.0.0.1:8080" and the like
+    TLink data_;        ///< the reports
+    TLink control_;     ///< commands of a network counter (unused otherwise)
     TWakeEvent wake_;
     std::atomic<bool> closed_{false};
     std::mutex readMutex_;

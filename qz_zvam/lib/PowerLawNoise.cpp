@@ -4,10 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace qzsim
-{
-namespace
-{
+namespace qzsim {
+namespace {
 
 /// The sections of the flicker filter: nodes of the trapezoidal rule in
 /// u = ln(t / (1 - t)), u = FirstNode + i * NodeStep. With 1.5 nodes a decade

@@ -20,8 +20,7 @@
 #include <array>
 #include <cstdint>
 
-namespace qzsim
-{
+namespace qzsim {
 
 /// The five power-law types by their exponent alpha of S_y(f) ~ f^alpha:
 /// 2, 1, 0, -1, -2 in this order.
@@ -37,9 +36,8 @@ using TNoiseLevels = std::array<double, NoiseTypeCount>;
 
 /// A unit flicker sequence: (1 - B)^(-1/2) applied to the white samples given
 /// to Step, as a sum of first-order sections. Starts at rest.
-class TFlickerFilter
-{
-  public:
+class TFlickerFilter {
+public:
     static constexpr int Sections = 20;
 
     /// The next sample for the white sample w.
@@ -63,13 +61,12 @@ class TFlickerFilter
     /// filter).
     static double ImpulseResponse(int64_t k);
 
-  private:
+private:
     std::array<double, Sections> state_{};
 };
 
-class TPowerLawNoise
-{
-  public:
+class TPowerLawNoise {
+public:
     /// Levels in Allan deviation at 1 s; seed makes the noise reproducible.
     TPowerLawNoise(const TNoiseLevels& levels, uint64_t seed);
 
@@ -89,7 +86,7 @@ class TPowerLawNoise
 
     const TNoiseLevels& Levels() const { return levels_; }
 
-  private:
+private:
     TNoiseLevels levels_;
     TPrng prng_;
     double tau0_ = 0.0;

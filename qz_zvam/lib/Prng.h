@@ -47,8 +47,8 @@ public:
     double Normal()
     {
         const uint64_t r = Next();
-        const double sum = static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) +
-                                               (r >> 48));
+        const double sum =
+            static_cast<double>((r & 0xFFFF) + ((r >> 16) & 0xFFFF) + ((r >> 32) & 0xFFFF) + (r >> 48));
         // Four uniforms on [0, 65536) have mean 131070 and variance 4 * 65536^2 / 12.
         constexpr double Mean = 2.0 * 65535.0;
         constexpr double InvSigma = 1.0 / 37837.2270; // sqrt(4 * 65536^2 / 12)

@@ -44,7 +44,7 @@ private:
     std::string openError_;
     TClock::time_point nextDue_;
     uint64_t lineNumber_ = 0;
-    bool wrapped_ = false;  // the wrap was told; firstLine_ comes next
+    bool wrapped_ = false; // the wrap was told; firstLine_ comes next
     std::string firstLine_;
 };
 

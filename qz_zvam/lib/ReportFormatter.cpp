@@ -66,8 +66,8 @@ void AppendFixed(std::string& out, int64_t whole, double frac, char sep)
 
 void AppendHex4(std::string& out, unsigned word)
 {
-    const char buf[4] = {HexDigits[(word >> 12) & 15], HexDigits[(word >> 8) & 15], HexDigits[(word >> 4) & 15],
-                         HexDigits[word & 15]};
+    const char buf[4] = {HexDigits[(word >> 12) & 15], HexDigits[(word >> 8) & 15],
+                         HexDigits[(word >> 4) & 15], HexDigits[word & 15]};
     out.append(buf, 4);
 }
 

@@ -12,13 +12,13 @@ namespace qzsim {
 
 struct TSimChannel {
     int64_t nominalHz = 10'000'000;
-    double offset = 0.0;    ///< fixed relative frequency offset
-    double walk = 0.0;      ///< current random-walk part of the relative offset
-    int64_t phaseWhole = 0; ///< true phase at the end of the last gate
-    double phaseFrac = 0.0; ///< in [0, 1)
+    double offset = 0.0;      ///< fixed relative frequency offset
+    double walk = 0.0;        ///< current random-walk part of the relative offset
+    int64_t phaseWhole = 0;   ///< true phase at the end of the last gate
+    double phaseFrac = 0.0;   ///< in [0, 1)
     double lastFracInc = 0.0; ///< phase advance beyond the nominal one over the last gate
-    double noise = 0.0;     ///< white phase noise of the last reading
-    double lastNoise = 0.0; ///< ... and of the reading before
+    double noise = 0.0;       ///< white phase noise of the last reading
+    double lastNoise = 0.0;   ///< ... and of the reading before
 
     /// Advances the phase over gateMs milliseconds and draws new noise.
     /// extraPeriods is added to the phase advance and extraNoise to the

@@ -287,7 +287,10 @@ int TSimDevice::GetReport(char sep, std::string& text)
     }
 }
 
-int TSimDevice::SendCommand(const std::string& bytes, std::string& error) { return Command(bytes, 0, error); }
+int TSimDevice::SendCommand(const std::string& bytes, std::string& error)
+{
+    return Command(bytes, 0, error);
+}
 
 int TSimDevice::SendClientCommand(const std::string& bytes, uint64_t client, std::string& error)
 {

@@ -78,23 +78,23 @@ private:
     std::condition_variable wake_;
     TSimModel model_;
     TFaultPlan faults_;
-    std::deque<std::string> pending_; ///< status reports due before the next data report
+    std::deque<std::string> pending_;    ///< status reports due before the next data report
     std::deque<std::string> ownReplies_; ///< replies to the program's commands: before the next data report
-    std::deque<TReply> replies_;      ///< replies to RPC clients' commands, oldest first
+    std::deque<TReply> replies_;         ///< replies to RPC clients' commands, oldest first
     std::unordered_map<uint64_t, size_t> clientReplies_; ///< replies waiting per RPC client
     size_t clientRepliesInAll_ = 0;
     int dataSinceReply_ = 0;
     std::optional<TGateSwitch> gateSwitch_;
     bool closed_ = false;
-    int deadResult_ = 0;              ///< a lost or fatal result repeated from then on
+    int deadResult_ = 0; ///< a lost or fatal result repeated from then on
     std::string deadText_;
-    uint64_t results_ = 0;            ///< results handed out, idle ones not counted
+    uint64_t results_ = 0; ///< results handed out, idle ones not counted
     int64_t overflowLeft_ = 0;
     uint64_t lost_ = 0;
     bool firstData_ = true;
     int64_t lastSecond_ = 0;
-    TClock::time_point epoch_;        ///< start of the current gate interval's grid
-    int64_t gatesSinceEpoch_ = 0;     ///< data reports made since epoch_
+    TClock::time_point epoch_;    ///< start of the current gate interval's grid
+    int64_t gatesSinceEpoch_ = 0; ///< data reports made since epoch_
 };
 
 } // namespace qzsim

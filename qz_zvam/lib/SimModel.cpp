@@ -13,7 +13,7 @@ constexpr double AverageNoiseFactor = 0.3;
 /// Mean time between changes of one card's inputs.
 constexpr double FdiChangeMs = 2000.0;
 /// Counter words of the raw-data items.
-constexpr int64_t T1Range = 131072; // 17 bits
+constexpr int64_t T1Range = 131072;        // 17 bits
 constexpr double TimeUnitsPerSecond = 1e7; // T2 counts 100 ns
 constexpr double T3Steps = 8192.0;
 
@@ -33,7 +33,8 @@ TSimModel::TSimModel(const TSimConfig& cfg)
         ch.phaseWhole = prng_.Below(1'000'000);
         ch.phaseFrac = prng_.Uniform();
         if (std::any_of(cc.powerLaw.begin(), cc.powerLaw.end(), [](double v) { return v > 0.0; }))
-            powerLaw_[static_cast<size_t>(k)].emplace(cc.powerLaw, cfg.seed ^ (0xD1B54A32D192ED03ULL * (k + 1)));
+            powerLaw_[static_cast<size_t>(k)].emplace(cc.powerLaw,
+                                                      cfg.seed ^ (0xD1B54A32D192ED03ULL * (k + 1)));
     }
     for (auto& card : fdi_)
         card = static_cast<uint32_t>(prng_.Next());
@@ -97,8 +98,8 @@ void TSimModel::AppendValue(std::string& out, int k, char sep) const
     case 4:
     case 5: {
         const TSimChannel& ref = channels_[0];
-        AppendPeriods(out, ch.phaseWhole - ref.phaseWhole, (ch.phaseFrac + ch.noise) - (ref.phaseFrac + ref.noise),
-                      sep);
+        AppendPeriods(out, ch.phaseWhole - ref.phaseWhole,
+                      (ch.phaseFrac + ch.noise) - (ref.phaseFrac + ref.noise), sep);
         break;
     }
     default:

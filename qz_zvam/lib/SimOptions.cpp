@@ -11,7 +11,10 @@ constexpr unsigned SimOnly = KindBit(EConnKind::Sim);
 constexpr unsigned Replay = KindBit(EConnKind::File);
 constexpr unsigned Network = KindBit(EConnKind::NetCounter);
 
-std::string Quote(std::string_view v) { return "'" + std::string(v) + "'"; }
+std::string Quote(std::string_view v)
+{
+    return "'" + std::string(v) + "'";
+}
 
 bool ParseDouble(std::string_view text, double lo, double hi, double& value)
 {
@@ -186,32 +189,43 @@ bool AddFaults(TSimConfig& cfg, int, std::string_view value, std::string& error)
 }
 
 constexpr std::array<TOptionSpec, 30> Options{{
-    {"channels", SimOnly, false, "number of channels, 1..24 (default 8)", SetInt<1, MaxChannels, &TSimConfig::channels>},
+    {"channels", SimOnly, false, "number of channels, 1..24 (default 8)",
+     SetInt<1, MaxChannels, &TSimConfig::channels>},
     {"freq", SimOnly, true, "nominal frequency in MHz, 5 or 10 (default 10)", SetFrequency},
     {"offset", SimOnly, true, "relative frequency offset, -1e-8..1e-8 (default: from the seed)", SetOffset},
     {"seed", SimOnly, false, "noise seed (default: from the device name)", SetSeed},
-    {"noise", SimOnly, false, "white phase noise in periods, 0..1e-2 (default 2e-5)", SetNoise<&TSimConfig::phaseNoise, -2>},
-    {"walk", SimOnly, false, "random-walk frequency noise per sqrt(s), 0..1e-9 (default 2e-12)", SetNoise<&TSimConfig::walkNoise, -9>},
+    {"noise", SimOnly, false, "white phase noise in periods, 0..1e-2 (default 2e-5)",
+     SetNoise<&TSimConfig::phaseNoise, -2>},
+    {"walk", SimOnly, false, "random-walk frequency noise per sqrt(s), 0..1e-9 (default 2e-12)",
+     SetNoise<&TSimConfig::walkNoise, -9>},
     {"wpm", SimOnly, true, "white phase noise, ADEV at 1 s, 0..1e-8 (default 0)", SetPowerLaw<0>},
     {"fpm", SimOnly, true, "flicker phase noise, ADEV at 1 s, 0..1e-8 (default 0)", SetPowerLaw<1>},
     {"wfm", SimOnly, true, "white frequency noise, ADEV at 1 s, 0..1e-8 (default 0)", SetPowerLaw<2>},
-    {"ffm", SimOnly, true, "flicker frequency noise, its flat ADEV floor, 0..1e-8 (default 0)", SetPowerLaw<3>},
+    {"ffm", SimOnly, true, "flicker frequency noise, its flat ADEV floor, 0..1e-8 (default 0)",
+     SetPowerLaw<3>},
     {"rwfm", SimOnly, true, "random-walk frequency noise, ADEV at 1 s, 0..1e-8 (default 0)", SetPowerLaw<4>},
-    {"fdi", SimOnly, false, "digital-input cards, 0..4 (default 0)", SetInt<0, MaxFdiCards, &TSimConfig::fdiCards>},
+    {"fdi", SimOnly, false, "digital-input cards, 0..4 (default 0)",
+     SetInt<0, MaxFdiCards, &TSimConfig::fdiCards>},
     {"mode", SimOnly, false, "starting report mode, 0..6 (default 0)", SetInt<0, 6, &TSimConfig::mode>},
-    {"gate", SimOnly, false, "starting gate index, 0..28 (default 9 = 1 s)", SetInt<0, MaxGateIndex, &TSimConfig::gateIndex>},
-    {"scrambler", SimOnly, false, "starting scrambler, 0..3 (default 0)", SetInt<0, 3, &TSimConfig::scrambler>},
+    {"gate", SimOnly, false, "starting gate index, 0..28 (default 9 = 1 s)",
+     SetInt<0, MaxGateIndex, &TSimConfig::gateIndex>},
+    {"scrambler", SimOnly, false, "starting scrambler, 0..3 (default 0)",
+     SetInt<0, 3, &TSimConfig::scrambler>},
     {"pace", SimOnly | Replay, false, "realtime (default) or max", SetPace},
     {"seconds", SimOnly, false, "on (default) or off: $7015 seconds reports", SetSeconds},
-    {"overflow", SimOnly, false, "N[:len]: overflow bit on len data reports from report N", AddFaults<EFault::Overflow>},
-    {"error", SimOnly, false, "N[:code]: device error report (hex 7800..7FFF) as report N", AddFaults<EFault::Error>},
+    {"overflow", SimOnly, false, "N[:len]: overflow bit on len data reports from report N",
+     AddFaults<EFault::Overflow>},
+    {"error", SimOnly, false, "N[:code]: device error report (hex 7800..7FFF) as report N",
+     AddFaults<EFault::Error>},
     {"resync", SimOnly, false, "N: $7F51 re-sync report as report N", AddFaults<EFault::ReSync>},
     {"suppress", SimOnly, false, "N: $7022 report as report N", AddFaults<EFault::Suppress>},
-    {"block", SimOnly, false, "N[:len]: $7002 as report N, $7003 len reports later", AddFaults<EFault::Block>},
+    {"block", SimOnly, false, "N[:len]: $7002 as report N, $7003 len reports later",
+     AddFaults<EFault::Block>},
     {"lost", SimOnly, false, "N: result 3 (connection lost) from report N on", AddFaults<EFault::Lost>},
     {"lost4", SimOnly, false, "N: result 4 (connection lost) from report N on", AddFaults<EFault::Lost4>},
     {"fatal", SimOnly, false, "N: result 9 (fatal) from report N on", AddFaults<EFault::Fatal>},
-    {"malformed", SimOnly, false, "N[:hex|short|trunc|long]: a malformed report as report N", AddFaults<EFault::Malformed>},
+    {"malformed", SimOnly, false, "N[:hex|short|trunc|long]: a malformed report as report N",
+     AddFaults<EFault::Malformed>},
     {"warn", SimOnly, false, "N: result 0 with a text as report N", AddFaults<EFault::Warn>},
     {"end", SimOnly, false, "N: result 7 with a text as report N", AddFaults<EFault::End>},
     {"loop", Replay, false, "on or off (default): start the file again at its end", nullptr},
@@ -220,7 +234,10 @@ constexpr std::array<TOptionSpec, 30> Options{{
 
 } // namespace
 
-std::span<const TOptionSpec> OptionTable() { return Options; }
+std::span<const TOptionSpec> OptionTable()
+{
+    return Options;
+}
 
 std::string DemonstrationOptions()
 {

@@ -14,12 +14,15 @@
 namespace qzsim {
 
 /// Bit per connection form, for the forms an option applies to.
-constexpr unsigned KindBit(EConnKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned KindBit(EConnKind kind)
+{
+    return 1u << static_cast<unsigned>(kind);
+}
 
 struct TOptionSpec {
     std::string_view key;
-    unsigned kinds;   ///< KindBit mask
-    bool perChannel;  ///< also accepted as key1 .. key24 for one channel
+    unsigned kinds;  ///< KindBit mask
+    bool perChannel; ///< also accepted as key1 .. key24 for one channel
     std::string_view help;
     /// Stores the value in a simulated counter's configuration (null for
     /// options of the other forms); channel is 0 for all channels.

@@ -20,7 +20,10 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
-void OnSignal(int) { stopRequested = 1; }
+void OnSignal(int)
+{
+    stopRequested = 1;
+}
 
 } // namespace
 
@@ -47,7 +50,8 @@ int main(int argc, char** argv)
                 return 2;
             }
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs("usage: zvam_netcounterd [--port N] [--bind any|loopback] [channels=N seed=N ...]\n", stderr);
+            std::fputs("usage: zvam_netcounterd [--port N] [--bind any|loopback] [channels=N seed=N ...]\n",
+                       stderr);
             return 2;
         } else {
             options += " " + arg;
@@ -58,7 +62,8 @@ int main(int argc, char** argv)
     qzsim::TSimConfig cfg;
     if (!qzsim::ParseOpenString(options, spec, error) || spec.kind != qzsim::EConnKind::Sim ||
         spec.target != "ZVM-NET-1" || !qzsim::ApplySimOptions(spec.options, cfg, error)) {
-        std::fprintf(stderr, "zvam_netcounterd: bad options: %s\n", error.empty() ? options.c_str() : error.c_str());
+        std::fprintf(stderr, "zvam_netcounterd: bad options: %s\n",
+                     error.empty() ? options.c_str() : error.c_str());
         return 2;
     }
     cfg.name = "ZVM-NET-1";

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -27,7 +26,8 @@ void OnSignal(int)
 }
 
 // A whole argument as a number, "." the decimal point whatever the locale.
-template <typename T> bool ReadNumber(const char* text, T& value)
+template <typename T>
+bool ReadNumber(const char* text, T& value)
 {
     const char* end = text + std::strlen(text);
     const auto [p, ec] = std::from_chars(text, end, value);
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "-n" && hasValue) {
             if (!ReadNumber(argv[++i], count) || count < 0) {
-                std::fprintf(stderr, "zvam_record: -n wants a whole number of data reports, 0 or more, not \"%s\"\n",
+                std::fprintf(stderr,
+                             "zvam_record: -n wants a whole number of data reports, 0 or more, not \"%s\"\n",
                              argv[i]);
                 return 2;
             }
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
     }
     ZV_ClosePort();
     std::fclose(file);
-    std::fprintf(stderr, "zvam_record: %lld reports (%lld data reports) written to %s\n", recorded, dataReports,
-                 output);
+    std::fprintf(stderr, "zvam_record: %lld reports (%lld data reports) written to %s\n", recorded,
+                 dataReports, output);
     return exitCode;
 }

@@ -24,13 +24,17 @@ void TMainCommands::Connect()
             }
         };
     };
-    QObject::connect(c.ComboChannels, &QComboBox::activated, c.Form, guarded(&TMainCommands::ComboChannelsChange));
-    QObject::connect(c.ComboInterval, &QComboBox::activated, c.Form, guarded(&TMainCommands::ComboIntervalChange));
-    QObject::connect(c.ComboScrambler, &QComboBox::activated, c.Form, guarded(&TMainCommands::ComboScramblerChange));
+    QObject::connect(c.ComboChannels, &QComboBox::activated, c.Form,
+                     guarded(&TMainCommands::ComboChannelsChange));
+    QObject::connect(c.ComboInterval, &QComboBox::activated, c.Form,
+                     guarded(&TMainCommands::ComboIntervalChange));
+    QObject::connect(c.ComboScrambler, &QComboBox::activated, c.Form,
+                     guarded(&TMainCommands::ComboScramblerChange));
     QObject::connect(c.ComboMode, &QComboBox::activated, c.Form, guarded(&TMainCommands::ComboModeChange));
     QObject::connect(c.ButtonError, &QPushButton::clicked, c.Form, guarded(&TMainCommands::ButtonErrorClick));
     QObject::connect(c.ButtonClear, &QPushButton::clicked, c.Form, guarded(&TMainCommands::ButtonClearClick));
-    QObject::connect(c.ButtonVersion, &QPushButton::clicked, c.Form, guarded(&TMainCommands::ButtonVersionClick));
+    QObject::connect(c.ButtonVersion, &QPushButton::clicked, c.Form,
+                     guarded(&TMainCommands::ButtonVersionClick));
     QObject::connect(c.ButtonReset, &QPushButton::clicked, c.Form, guarded(&TMainCommands::ButtonResetClick));
     c.ComboScrambler->OnDropDown = [this] { status_.ComboScramblerDropDown(); };
 }

@@ -50,9 +50,9 @@ void TMainConnection::ShowConnectionText()
     TAuxWindows& w = *ctx_.Windows;
     // An open connection is named by what is open (the demonstration counter
     // has no choice in the dialog behind it); otherwise the dialog's choice.
-    const std::string text = Connection.Running
-                                 ? TQZ_ConnectionModel::OpenedDeviceText(Connection.OpenString, DemonstrationName())
-                                 : w.GetConnectionText();
+    const std::string text =
+        Connection.Running ? TQZ_ConnectionModel::OpenedDeviceText(Connection.OpenString, DemonstrationName())
+                           : w.GetConnectionText();
     QLineEdit* field = ctx_.Controls.SelectedConnection;
     // A recording's file name may be UTF-8, as the file system spells it.
     const QString shown = TUiFeedback::FromBytes(text);
@@ -134,8 +134,9 @@ void TMainConnection::WatchAcquisition(bool reportArrived, bool threadRuns)
         // list already): without this the window would go on showing the
         // last values as if they were current.
         State.Stopped("the report thread ended");
-        ctx_.Messages->AddError("Acquisition stopped: the report thread ended (see the message before). Click "
-                                "\"Device:\" and choose the connection to start again.");
+        ctx_.Messages->AddError(
+            "Acquisition stopped: the report thread ended (see the message before). Click "
+            "\"Device:\" and choose the connection to start again.");
         changed = true;
     }
     const long errors = ctx_.Data ? ctx_.Data->TransferErrors() : 0;

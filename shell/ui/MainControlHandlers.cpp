@@ -75,16 +75,23 @@ void TMainControlHandlers::Guard(const std::function<void()>& handler)
 void TMainControlHandlers::Connect()
 {
     TMainControls& c = ctx_.Controls;
-    auto guarded = [this](void (TMainControlHandlers::*m)()) { return [this, m] { Guard([&] { (this->*m)(); }); }; };
+    auto guarded = [this](void (TMainControlHandlers::*m)()) {
+        return [this, m] { Guard([&] { (this->*m)(); }); };
+    };
     OnToggle(c.CheckPhaseLog, guarded(&TMainControlHandlers::CheckPhaseLogClick), false);
     OnToggle(c.CheckFrequLog, guarded(&TMainControlHandlers::CheckFrequLogClick), false);
     OnToggle(c.CheckPhDffLog, guarded(&TMainControlHandlers::CheckPhDffLogClick), false);
     OnToggle(c.CheckDebugLog, guarded(&TMainControlHandlers::CheckDebugLogClick), false);
-    OnToggle(c.cbReportLog, [this, c] { Guard([&] { CbLogClick(c.cbReportLog); }); }, false);
-    OnToggle(c.cbLowLevelLog, [this, c] { Guard([&] { CbLogClick(c.cbLowLevelLog); }); }, false);
-    OnToggle(c.RadioFreConvOff, [this] { Guard([&] { RadioFreConvClick(0); }); }, true);
-    OnToggle(c.RadioFreConv5to10, [this] { Guard([&] { RadioFreConvClick(1); }); }, true);
-    OnToggle(c.RadioFreConv10to5, [this] { Guard([&] { RadioFreConvClick(2); }); }, true);
+    OnToggle(
+        c.cbReportLog, [this, c] { Guard([&] { CbLogClick(c.cbReportLog); }); }, false);
+    OnToggle(
+        c.cbLowLevelLog, [this, c] { Guard([&] { CbLogClick(c.cbLowLevelLog); }); }, false);
+    OnToggle(
+        c.RadioFreConvOff, [this] { Guard([&] { RadioFreConvClick(0); }); }, true);
+    OnToggle(
+        c.RadioFreConv5to10, [this] { Guard([&] { RadioFreConvClick(1); }); }, true);
+    OnToggle(
+        c.RadioFreConv10to5, [this] { Guard([&] { RadioFreConvClick(2); }); }, true);
     OnToggle(c.RadioButtonDecSepWindows, guarded(&TMainControlHandlers::RadioButtonDecSepWindowsClick), true);
     OnToggle(c.RadioButtonDecSepComma, guarded(&TMainControlHandlers::RadioButtonDecSepCommaClick), true);
     OnToggle(c.RadioButtonDecSepDot, guarded(&TMainControlHandlers::RadioButtonDecSepDotClick), true);
@@ -98,9 +105,11 @@ void TMainControlHandlers::Connect()
     OnToggle(c.ChkRemoveOffset, guarded(&TMainControlHandlers::ChkRemoveOffsetClick), false);
     QObject::connect(c.ButtonClearPersist, &QPushButton::clicked, c.Form,
                      guarded(&TMainControlHandlers::ButtonClearPersistClick));
-    QObject::connect(c.ButtonLinComb, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::ButtonLinCombClick));
+    QObject::connect(c.ButtonLinComb, &QPushButton::clicked, c.Form,
+                     guarded(&TMainControlHandlers::ButtonLinCombClick));
     QObject::connect(c.BtnFDI, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::BtnFDIClick));
-    QObject::connect(c.FehlerBtn, &QPushButton::clicked, c.Form, guarded(&TMainControlHandlers::FehlerBtnClick));
+    QObject::connect(c.FehlerBtn, &QPushButton::clicked, c.Form,
+                     guarded(&TMainControlHandlers::FehlerBtnClick));
     QObject::connect(c.ButtonStability, &QPushButton::clicked, c.Form,
                      guarded(&TMainControlHandlers::ButtonStabilityClick));
     c.EditPsPerDiv->OnKeyPress = [this](char& key) { Guard([&] { EditPsPerDivKeyPress(key); }); };
@@ -142,7 +151,8 @@ void TMainControlHandlers::CheckDebugLogClick()
         const std::string error = ctx_.Api->Debug(true);
         if (!error.empty())
             ctx_.Messages->AddError(error);
-        Logger.Log(ExecutablePath() + TStartupSettings::VersionText + " QZ-DLL Version: " + ctx_.Api->DllVersion());
+        Logger.Log(ExecutablePath() + TStartupSettings::VersionText +
+                   " QZ-DLL Version: " + ctx_.Api->DllVersion());
     } else {
         ctx_.Api->Debug(false);
         Logger.SetFileName("");

@@ -31,7 +31,10 @@ void SelectQuietly(QComboBox* box, int entry)
 
 } // namespace
 
-TMainDeviceStatus::TMainDeviceStatus(TMainContext& context, TReportThreadLink& link) : ctx_(context), link_(link) {}
+TMainDeviceStatus::TMainDeviceStatus(TMainContext& context, TReportThreadLink& link)
+    : ctx_(context), link_(link)
+{
+}
 
 TMainDeviceStatus::~TMainDeviceStatus() = default;
 
@@ -72,7 +75,8 @@ std::string TMainDeviceStatus::ModeText()
 
 int TMainDeviceStatus::ScramblerFixedIndex() const
 {
-    return ctx_.Controls.ComboScrambler->findText(QString::fromLatin1(TQZ_Commands::ScramblerFixedItem.data()));
+    return ctx_.Controls.ComboScrambler->findText(
+        QString::fromLatin1(TQZ_Commands::ScramblerFixedItem.data()));
 }
 
 bool TMainDeviceStatus::ScramblerHasFixed()
@@ -120,7 +124,8 @@ void TMainDeviceStatus::ComboScramblerDropDown()
 void TMainDeviceStatus::ApplyModeControls(const TQZ_ModeControls& m)
 {
     const TMainControls& c = ctx_.Controls;
-    c.CheckPhaseLog->setText(QString::fromLatin1(m.PhaseLogCaption.data(), static_cast<qsizetype>(m.PhaseLogCaption.size())));
+    c.CheckPhaseLog->setText(
+        QString::fromLatin1(m.PhaseLogCaption.data(), static_cast<qsizetype>(m.PhaseLogCaption.size())));
     if (m.PhaseLogEnabled)
         c.CheckPhaseLog->setEnabled(*m.PhaseLogEnabled);
     if (m.FrequLogEnabled)
@@ -132,9 +137,15 @@ void TMainDeviceStatus::ApplyModeControls(const TQZ_ModeControls& m)
     c.RadioButtonAbsFre->setEnabled(m.AbsFreEnabled);
 }
 
-TGraphQuantity TMainDeviceStatus::GraphQuantity() { return ctx_.Controls.GraphQuantity(); }
+TGraphQuantity TMainDeviceStatus::GraphQuantity()
+{
+    return ctx_.Controls.GraphQuantity();
+}
 
-void TMainDeviceStatus::SelectGraphQuantity(TGraphQuantity quantity) { ctx_.Controls.SelectGraphQuantity(quantity); }
+void TMainDeviceStatus::SelectGraphQuantity(TGraphQuantity quantity)
+{
+    ctx_.Controls.SelectGraphQuantity(quantity);
+}
 
 void TMainDeviceStatus::SetIntervalMs(int ms)
 {

@@ -51,7 +51,10 @@ void TMainDisplay::Attach(TMainContext& context, std::function<bool()> takeNewDa
     UpdateUnitLabels();
 }
 
-TGraphQuantity TMainDisplay::Quantity() const { return context_->Controls.GraphQuantity(); }
+TGraphQuantity TMainDisplay::Quantity() const
+{
+    return context_->Controls.GraphQuantity();
+}
 
 void TMainDisplay::UpdateUnitLabels()
 {

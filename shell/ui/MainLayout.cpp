@@ -138,7 +138,8 @@ void BuildTextGraphPanel(TMainControls& c)
 
 void BuildDataTransmission(TMainControls& c, QWidget* panel)
 {
-    QGroupBox* g = c.GroupDataTransmission = MakeGroup(panel, "GroupDataTransmission", "Data Transmission", 0, 179);
+    QGroupBox* g = c.GroupDataTransmission =
+        MakeGroup(panel, "GroupDataTransmission", "Data Transmission", 0, 179);
     MakeLabel(g, "LabelDevice", "Device:", 6, 20, 42, 17);
     c.SelectedConnection = new QLineEdit(g);
     c.SelectedConnection->setObjectName("SelectedConnection");
@@ -203,7 +204,8 @@ void BuildFreConv(TMainControls& c, QWidget* panel)
 void BuildDecSep(TMainControls& c, QWidget* panel)
 {
     QGroupBox* g = c.GroupDecSep = MakeGroup(panel, "GroupDecSep", "Decimal Sep.", 582, 97);
-    c.RadioButtonDecSepWindows = Make<QRadioButton>(g, "RadioButtonDecSepWindows", "OS setting", 8, 22, 86, 17);
+    c.RadioButtonDecSepWindows =
+        Make<QRadioButton>(g, "RadioButtonDecSepWindows", "OS setting", 8, 22, 86, 17);
     c.RadioButtonDecSepComma = Make<QRadioButton>(g, "RadioButtonDecSepComma", "always ' , '", 8, 46, 86, 17);
     c.RadioButtonDecSepDot = Make<QRadioButton>(g, "RadioButtonDecSepDot", "always ' . '", 8, 70, 86, 17);
     c.RadioButtonDecSepWindows->setChecked(true);

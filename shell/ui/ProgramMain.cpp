@@ -38,7 +38,8 @@ int main(int argc, char** argv)
         // A write error that closes the debug log (possibly on the report
         // thread) reaches the message list through the event loop.
         Logger.SetWriteErrorHandler([&form1](const std::string& text) {
-            QMetaObject::invokeMethod(&form1, [&form1, text] { form1.AddError(text); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &form1, [&form1, text] { form1.AddError(text); }, Qt::QueuedConnection);
         });
         struct TDropHandler {
             ~TDropHandler() { Logger.SetWriteErrorHandler({}); }
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
         // Settings that could not be kept are told where a script that
         // started the program sees it: standard error and the exit status.
         if (!form1.CloseProblem().empty()) {
-            std::fprintf(stderr, "%s: ERROR: %s\n", TMessageBoxes::Title().c_str(), form1.CloseProblem().c_str());
+            std::fprintf(stderr, "%s: ERROR: %s\n", TMessageBoxes::Title().c_str(),
+                         form1.CloseProblem().c_str());
             if (result == 0)
                 result = EXIT_FAILURE;
         }

@@ -14,26 +14,47 @@
 TProgramWindows::TProgramWindows(TQZ_DeviceApi& api, QWidget* mainWindow)
     : mainWindow_(mainWindow),
       connection_(std::make_unique<TFormConnectionSettings>(api, Settings, mainWindow)),
-      fdi_(std::make_unique<TFormFDI>(Settings, ProgramValues)),
-      clicks_(std::make_unique<TFormClicks>()),
-      symbols_(std::make_unique<TFormSymbols>()),
-      linComb_(std::make_unique<TFormLinComb>()),
-      fehler_(std::make_unique<TFormFehler>()),
-      stability_(std::make_unique<TFormStability>(Settings))
+      fdi_(std::make_unique<TFormFDI>(Settings, ProgramValues)), clicks_(std::make_unique<TFormClicks>()),
+      symbols_(std::make_unique<TFormSymbols>()), linComb_(std::make_unique<TFormLinComb>()),
+      fehler_(std::make_unique<TFormFehler>()), stability_(std::make_unique<TFormStability>(Settings))
 {
     fdi_->SetHelpWindows(symbols_.get(), clicks_.get());
 }
 
 TProgramWindows::~TProgramWindows() = default;
 
-bool TProgramWindows::ShowConnectionDialog() { return connection_->exec() == QDialog::Accepted; }
-std::string TProgramWindows::GetOpenString() { return connection_->GetOpenString(); }
-std::string TProgramWindows::GetConnectionText() { return connection_->GetConnectionText(); }
-uint32_t TProgramWindows::ConnectionColour() { return connection_->GetColor(); }
-bool TProgramWindows::GetRunLocalRpcServer() { return connection_->GetRunLocalRpcServer(); }
-bool TProgramWindows::GetRunLocalTcpServer() { return connection_->GetRunLocalTcpServer(); }
-uint16_t TProgramWindows::GetLocalRpcServerPort() { return connection_->GetLocalRpcServerPort(); }
-uint16_t TProgramWindows::GetLocalTcpServerPort() { return connection_->GetLocalTcpServerPort(); }
+bool TProgramWindows::ShowConnectionDialog()
+{
+    return connection_->exec() == QDialog::Accepted;
+}
+std::string TProgramWindows::GetOpenString()
+{
+    return connection_->GetOpenString();
+}
+std::string TProgramWindows::GetConnectionText()
+{
+    return connection_->GetConnectionText();
+}
+uint32_t TProgramWindows::ConnectionColour()
+{
+    return connection_->GetColor();
+}
+bool TProgramWindows::GetRunLocalRpcServer()
+{
+    return connection_->GetRunLocalRpcServer();
+}
+bool TProgramWindows::GetRunLocalTcpServer()
+{
+    return connection_->GetRunLocalTcpServer();
+}
+uint16_t TProgramWindows::GetLocalRpcServerPort()
+{
+    return connection_->GetLocalRpcServerPort();
+}
+uint16_t TProgramWindows::GetLocalTcpServerPort()
+{
+    return connection_->GetLocalTcpServerPort();
+}
 
 void TProgramWindows::SetLocalServerPorts(uint16_t rpcPort, uint16_t tcpPort)
 {
@@ -46,9 +67,18 @@ void TProgramWindows::ShowFDIWindow()
     fdi_->raise();
 }
 
-void TProgramWindows::ShowFDI() { fdi_->ShowFDI(); }
-void TProgramWindows::UpdateLEDs(int card, int column) { fdi_->UpdateLEDs(card, column); }
-void TProgramWindows::WriteFDISettings() { fdi_->WriteSettings(); }
+void TProgramWindows::ShowFDI()
+{
+    fdi_->ShowFDI();
+}
+void TProgramWindows::UpdateLEDs(int card, int column)
+{
+    fdi_->UpdateLEDs(card, column);
+}
+void TProgramWindows::WriteFDISettings()
+{
+    fdi_->WriteSettings();
+}
 
 void TProgramWindows::ShowLinComb()
 {
@@ -56,7 +86,10 @@ void TProgramWindows::ShowLinComb()
     linComb_->raise();
 }
 
-void TProgramWindows::SetLinCombText(int channel, const std::string& text) { linComb_->SetMultText(channel, text); }
+void TProgramWindows::SetLinCombText(int channel, const std::string& text)
+{
+    linComb_->SetMultText(channel, text);
+}
 
 void TProgramWindows::SetLinCombData(TZVM_DataManagement* data)
 {
@@ -65,8 +98,14 @@ void TProgramWindows::SetLinCombData(TZVM_DataManagement* data)
     fdi_->SetDataManagement(data);
 }
 
-void TProgramWindows::AddLine(const std::string& text, bool withTime) { fehler_->AddLine(text, withTime); }
-void TProgramWindows::ShowLast() { fehler_->ShowLast(); }
+void TProgramWindows::AddLine(const std::string& text, bool withTime)
+{
+    fehler_->AddLine(text, withTime);
+}
+void TProgramWindows::ShowLast()
+{
+    fehler_->ShowLast();
+}
 
 void TProgramWindows::ShowMessageList()
 {
@@ -84,7 +123,10 @@ void TProgramWindows::SetMessageListCaption(const std::string& caption)
     fehler_->setWindowTitle(TUiFeedback::FromBytes(caption));
 }
 
-void TProgramWindows::SetSaveFileName(const std::string& path) { fehler_->SetSaveFileName(path); }
+void TProgramWindows::SetSaveFileName(const std::string& path)
+{
+    fehler_->SetSaveFileName(path);
+}
 void TProgramWindows::SetAutoSave(bool on)
 {
     // Only start-up sets the stored state, and start-up waits on no one.
@@ -92,8 +134,14 @@ void TProgramWindows::SetAutoSave(bool on)
     fehler_->SetAutoSave(on);
     fehler_->SetUnattended(false);
 }
-bool TProgramWindows::AutoSave() { return fehler_->GetAutoSave(); }
-std::string TProgramWindows::SaveFileName() { return fehler_->GetSaveFileName(); }
+bool TProgramWindows::AutoSave()
+{
+    return fehler_->GetAutoSave();
+}
+std::string TProgramWindows::SaveFileName()
+{
+    return fehler_->GetSaveFileName();
+}
 
 void TProgramWindows::ShowStability()
 {
@@ -101,6 +149,15 @@ void TProgramWindows::ShowStability()
     stability_->raise();
 }
 
-void TProgramWindows::SetStabilityLive(TLiveStability* live) { stability_->SetLive(live); }
-bool TProgramWindows::StabilityShownAtLastClose() { return stability_->ShownAtLastClose(); }
-void TProgramWindows::WriteStabilitySettings() { stability_->WriteSettings(); }
+void TProgramWindows::SetStabilityLive(TLiveStability* live)
+{
+    stability_->SetLive(live);
+}
+bool TProgramWindows::StabilityShownAtLastClose()
+{
+    return stability_->ShownAtLastClose();
+}
+void TProgramWindows::WriteStabilitySettings()
+{
+    stability_->WriteSettings();
+}

@@ -14,7 +14,9 @@ TReportThreadLink::TReportThreadLink(TMainContext& context, TZVAM_Session& sessi
 {
     TZVAM_Session::TThreadEvents events;
     events.OnError = [this](const std::string& text) { Guard([&] { ThreadEventError(text); }); };
-    events.OnResult = [this](int code, const std::string& text) { Guard([&] { ThreadEventResult(code, text); }); };
+    events.OnResult = [this](int code, const std::string& text) {
+        Guard([&] { ThreadEventResult(code, text); });
+    };
     events.OnOverflow = [this] { Guard([&] { ThreadEventOverflow(); }); };
     events.OnReport = [this](uint16_t code, const std::string& text) {
         Guard([&] {

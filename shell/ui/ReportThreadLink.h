@@ -10,9 +10,8 @@
 class TZVAM_Session;
 struct TMainContext;
 
-class TReportThreadLink
-{
-  public:
+class TReportThreadLink {
+public:
     TReportThreadLink(TMainContext& context, TZVAM_Session& session);
     ~TReportThreadLink();
 
@@ -44,7 +43,7 @@ class TReportThreadLink
     std::function<void()> ForgetConnection;
     std::function<void()> CountOverflow;
 
-  private:
+private:
     /// Runs an event handler; an exception gets the default report.
     void Guard(const std::function<void()>& handler);
 

@@ -34,7 +34,7 @@ void TSignalCloser::CatchSignals()
         return;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -62,7 +62,7 @@ TSignalCloser::TSignalCloser(QWidget* window, QObject* parent) : QObject(parent)
 
 TSignalCloser::~TSignalCloser()
 {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);

@@ -14,9 +14,8 @@
 class TAuxWindows;
 class TMainMessages;
 
-class TStartupBoxes : public TMessageBoxes
-{
-  public:
+class TStartupBoxes : public TMessageBoxes {
+public:
     TStartupBoxes(TMainMessages& messages, TAuxWindows*& windows) : messages_(messages), windows_(windows) {}
 
     /// The boxes used outside start-up.
@@ -35,7 +34,7 @@ class TStartupBoxes : public TMessageBoxes
     void ExceptionReport(const std::exception& e) override;
     void Beep() override;
 
-  private:
+private:
     TMainMessages& messages_;
     TAuxWindows*& windows_;
     TMessageBoxes* modal_ = nullptr;

@@ -52,7 +52,8 @@ constexpr int LEDBits = 32;
 } // namespace
 
 TForm1::TForm1(TQZ_DeviceApi& api, QWidget* parent)
-    : QWidget(parent), boxes_(std::make_unique<TMessageBoxes>()), noWindows_(std::make_unique<TNoAuxWindows>())
+    : QWidget(parent), boxes_(std::make_unique<TMessageBoxes>()),
+      noWindows_(std::make_unique<TNoAuxWindows>())
 {
     setObjectName("Form1");
     boxes_->Parent = this;
@@ -80,7 +81,9 @@ TForm1::TForm1(TQZ_DeviceApi& api, QWidget* parent)
     connection_ = std::make_unique<TMainConnection>(ctx_, *link_, *status_, *display_);
     handlers_ = std::make_unique<TMainControlHandlers>(ctx_, *display_);
 
-    link_->OnReport = [this](uint16_t code, const std::string& text) { status_->Status.ThreadEventReport(code, text); };
+    link_->OnReport = [this](uint16_t code, const std::string& text) {
+        status_->Status.ThreadEventReport(code, text);
+    };
     link_->OpenDevice = [this] {
         connection_->Connection.OpenDevice();
         if (!connection_->Connection.Running)
@@ -171,15 +174,16 @@ void TForm1::FormCreate()
     c.ButtonStability->show();
 
     CreateDataManagement();
-    display_->Attach(ctx_,
-                     [this] {
-                         const bool arrived = link_->TakeNewData();
-                         connection_->WatchAcquisition(arrived, link_->Exists());
-                         return arrived;
-                     },
-                     [this]() -> std::string& { return status_->Status.StatusLine; },
-                     [this]() -> const std::string& { return status_->Status.SecondsLine; },
-                     [this] { return status_->FDICardCount; });
+    display_->Attach(
+        ctx_,
+        [this] {
+            const bool arrived = link_->TakeNewData();
+            connection_->WatchAcquisition(arrived, link_->Exists());
+            return arrived;
+        },
+        [this]() -> std::string& { return status_->Status.StatusLine; },
+        [this]() -> const std::string& { return status_->Status.SecondsLine; },
+        [this] { return status_->FDICardCount; });
     handlers_->Connect();
     commands_->Connect();
     connection_->Connect();
@@ -231,10 +235,17 @@ void TForm1::ApplyStoredChoices()
 {
     TMainControls& c = ctx_.Controls;
     switch (Settings.ReadInteger("Fre_Conv", 0)) {
-    case 0: c.RadioFreConvOff->setChecked(true); break;
-    case 1: c.RadioFreConv5to10->setChecked(true); break;
-    case 2: c.RadioFreConv10to5->setChecked(true); break;
-    default: break; // an unknown value selects nothing
+    case 0:
+        c.RadioFreConvOff->setChecked(true);
+        break;
+    case 1:
+        c.RadioFreConv5to10->setChecked(true);
+        break;
+    case 2:
+        c.RadioFreConv10to5->setChecked(true);
+        break;
+    default:
+        break; // an unknown value selects nothing
     }
     const std::string decSep = Settings.ReadString("Dec_Sep", "Win");
     if (decSep == "Win")
@@ -358,7 +369,8 @@ void TForm1::ReadStoredLEDsAndMultipliers()
     for (int card = 0; card < LEDCards; ++card)
         for (int bit = 0; bit < LEDBits; ++bit) {
             const int led = 100 * card + bit;
-            ProgramValues.LEDInactive[static_cast<size_t>(led)] = Settings.ReadBool(TStartupSettings::LEDKey(led), true);
+            ProgramValues.LEDInactive[static_cast<size_t>(led)] =
+                Settings.ReadBool(TStartupSettings::LEDKey(led), true);
         }
     ledsRead_ = true;
     // One unreadable multiplier is told and the activation goes on: the
@@ -445,7 +457,8 @@ void TForm1::WriteClosingSettings()
         for (int card = 0; card < LEDCards; ++card)
             for (int bit = 0; bit < LEDBits; ++bit) {
                 const int led = 100 * card + bit;
-                Settings.WriteBool(TStartupSettings::LEDKey(led), ProgramValues.LEDInactive[static_cast<size_t>(led)]);
+                Settings.WriteBool(TStartupSettings::LEDKey(led),
+                                   ProgramValues.LEDInactive[static_cast<size_t>(led)]);
             }
     Settings.WriteInteger("FDIs_Menu", ProgramValues.FDICardsShown);
     if (messageListRead_) {

@@ -38,8 +38,9 @@ TEST(AcquisitionStateTest, AStopSaysWhyAndWhatToDo)
     s.Stopped("End of recorded file a.txt reached");
     EXPECT_EQ(s.Text(), "stopped");
     EXPECT_TRUE(s.Stale());
-    EXPECT_EQ(s.Detail(), "Acquisition stopped: End of recorded file a.txt reached. Click \"Device:\" and choose "
-                          "the connection to start again.\n3 corrupted reports dropped as transfer errors.");
+    EXPECT_EQ(s.Detail(),
+              "Acquisition stopped: End of recorded file a.txt reached. Click \"Device:\" and choose "
+              "the connection to start again.\n3 corrupted reports dropped as transfer errors.");
     s.Closed();
     EXPECT_EQ(s.Detail(), "No connection open.\n3 corrupted reports dropped as transfer errors.");
 }

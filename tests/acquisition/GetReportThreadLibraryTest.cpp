@@ -35,7 +35,10 @@ protected:
         ASSERT_TRUE(gui.ProcessUntil([&] { return ended; }));
     }
 
-    int Count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+    int Count(const std::string& event) const
+    {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
 };
 
 TEST_F(ReportThreadLibraryTest, FaultsAndCommandsOfASimulatedCounter)
@@ -43,8 +46,8 @@ TEST_F(ReportThreadLibraryTest, FaultsAndCommandsOfASimulatedCounter)
     Open("ZVM-SIM-1 channels=4 pace=max seed=7 seconds=off overflow=20:5 error=40 resync=60 suppress=70 "
          "warn=80 end=90 lost=150");
     auto t = Make();
-    t->AddCmd("\x81");                   // version
-    t->AddCmd(std::string("\x00", 1));   // no command: the counter answers with an error naming $00
+    t->AddCmd("\x81");                  // version
+    t->AddCmd(std::string("\x00", 1));  // no command: the counter answers with an error naming $00
     t->AddCmd(std::string("\x3F\x01")); // report channel 1 only
     RunToEnd(std::move(t));
 

@@ -53,7 +53,7 @@ TEST(ReportThreadStress, RestartsUnderLoadLoseNoCommandAndLeaveNoUseBehind)
 
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(round);
-        const TEnd end = round % 10 == 8 ? TEnd::WhileGuiBusy
+        const TEnd end = round % 10 == 8   ? TEnd::WhileGuiBusy
                          : round % 10 == 9 ? TEnd::FromInsideHandler
                                            : TEnd::Terminate;
         dataObjects.push_back(std::make_unique<zvtest::TRecordingData>());

@@ -5,8 +5,7 @@
 
 #include "ReportThreadFixture.h"
 
-namespace
-{
+namespace {
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -127,8 +126,8 @@ TEST_F(ReportThreadTest, AnOverflowBitOnAServiceReportSuppressesTheNextFrequency
 {
     // On a data report the data object sees the bit itself.
     Play(Reports({"F015 12:00:01", DataReport("9234"), DataReport("1234")}));
-    EXPECT_THAT(data.Calls(),
-                ElementsAre("Suppress overflow", "Begin " + DataReport("9234"), "Begin " + DataReport("1234")));
+    EXPECT_THAT(data.Calls(), ElementsAre("Suppress overflow", "Begin " + DataReport("9234"),
+                                          "Begin " + DataReport("1234")));
 }
 
 // Data dropped by anyone (another client's clear-buffer command, the wrap of
@@ -158,13 +157,12 @@ TEST_F(ReportThreadTest, BlockStartEndsTheThreadWithTheHookMessage)
     EXPECT_EQ(log.Count("GetReportThread.Execute END"), 1);
 }
 
-class TBlockThread : public TQZ_GetReportThread
-{
-  public:
+class TBlockThread : public TQZ_GetReportThread {
+public:
     using TQZ_GetReportThread::TQZ_GetReportThread;
     std::string blockText; // read after the thread ended
 
-  protected:
+protected:
     void StartBlock(const std::string& text) override { blockText = text; }
 };
 
@@ -365,13 +363,12 @@ TEST_F(ReportThreadTest, LifecycleLinesComeInOrder)
     EXPECT_THAT(events, ElementsAre("Terminate"));
 }
 
-class TStackProbe : public TQZ_GetReportThread
-{
-  public:
+class TStackProbe : public TQZ_GetReportThread {
+public:
     using TQZ_GetReportThread::TQZ_GetReportThread;
     size_t stack = 0;
 
-  protected:
+protected:
     void Execute() override
     {
         pthread_attr_t attr;

@@ -61,8 +61,9 @@ TEST(GuiDispatcher, CancelBeforeTheGuiTookTheCallUpReleasesTheCaller)
     TFakeGui gui;
     std::stop_source cancel;
     std::atomic<bool> ran{false};
-    auto worker = std::async(std::launch::async,
-                             [&] { return gui.Dispatcher().RunBlocking([&] { ran = true; }, cancel.get_token()); });
+    auto worker = std::async(std::launch::async, [&] {
+        return gui.Dispatcher().RunBlocking([&] { ran = true; }, cancel.get_token());
+    });
     while (gui.Pending() == 0)
         std::this_thread::yield();
     cancel.request_stop();
@@ -95,7 +96,8 @@ TEST(GuiDispatcher, ShutdownReleasesWaitersAndRefusesNewCalls)
 {
     TFakeGui gui;
     std::atomic<int> ran{0};
-    auto worker = std::async(std::launch::async, [&] { return gui.Dispatcher().RunBlocking([&] { ++ran; }); });
+    auto worker =
+        std::async(std::launch::async, [&] { return gui.Dispatcher().RunBlocking([&] { ++ran; }); });
     while (gui.Pending() == 0)
         std::this_thread::yield();
     gui.Dispatcher().Post([&] { ++ran; });

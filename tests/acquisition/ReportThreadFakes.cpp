@@ -15,7 +15,10 @@ TFakeGui::TFakeGui()
 {
 }
 
-TFakeGui::~TFakeGui() { dispatcher_.Shutdown(); }
+TFakeGui::~TFakeGui()
+{
+    dispatcher_.Shutdown();
+}
 
 int TFakeGui::ProcessEvents()
 {
@@ -162,7 +165,8 @@ void TRecordingData::ReSync(std::string_view text)
 
 void TRecordingData::SuppressNextFrequency(TQZ_Break cause)
 {
-    Touch(cause == TQZ_Break::Suppressed ? std::string("Suppress") : "Suppress " + std::string(BreakText(cause)));
+    Touch(cause == TQZ_Break::Suppressed ? std::string("Suppress")
+                                         : "Suppress " + std::string(BreakText(cause)));
     TQZ_DataManagement::SuppressNextFrequency(cause);
 }
 
@@ -183,9 +187,15 @@ void TRecordingData::Touch(const std::string& call)
     calls_.push_back(call);
 }
 
-TLogCapture::TLogCapture() : path_(dir_.File("debug.txt")) { Logger.SetFileName(path_); }
+TLogCapture::TLogCapture() : path_(dir_.File("debug.txt"))
+{
+    Logger.SetFileName(path_);
+}
 
-TLogCapture::~TLogCapture() { Logger.SetFileName(""); }
+TLogCapture::~TLogCapture()
+{
+    Logger.SetFileName("");
+}
 
 std::vector<std::string> TLogCapture::Lines()
 {

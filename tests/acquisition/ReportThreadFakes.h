@@ -17,14 +17,12 @@
 #include "measurement/QZ_DataManagement.h"
 #include "tests/support/TestSupport.h"
 
-namespace zvtest
-{
+namespace zvtest {
 
 /// The test's own thread plays the GUI thread: hand-overs wait in a queue
 /// until ProcessEvents runs them.
-class TFakeGui
-{
-  public:
+class TFakeGui {
+public:
     TFakeGui();
     ~TFakeGui();
     const TQZ_GuiDispatcher& Dispatcher() const { return dispatcher_; }
@@ -36,7 +34,7 @@ class TFakeGui
     /// Calls waiting in the queue.
     size_t Pending();
 
-  private:
+private:
     std::mutex mutex_;
     std::deque<std::function<void()>> queue_;
     TQZ_GuiDispatcher dispatcher_;
@@ -49,9 +47,8 @@ struct TStep {
 };
 inline constexpr int ThrowResult = -1;
 
-class TFakeDevice : public TNullDeviceApi
-{
-  public:
+class TFakeDevice : public TNullDeviceApi {
+public:
     /// Appends answers to the script.
     void Push(const std::vector<TStep>& steps);
     /// When set, answers GetReport once the script is used up (endless reports).
@@ -75,7 +72,7 @@ class TFakeDevice : public TNullDeviceApi
 
     std::string DllVersion() override { return "fake"; }
 
-  private:
+private:
     std::mutex mutex_;
     std::deque<TStep> script_;
     std::function<TStep()> generator_;
@@ -88,9 +85,8 @@ class TFakeDevice : public TNullDeviceApi
 
 /// A data object that records the calls of the report thread. Once Free()
 /// was called, any further use counts as a use after free.
-class TRecordingData : public TQZ_DataManagement
-{
-  public:
+class TRecordingData : public TQZ_DataManagement {
+public:
     int32_t GetMaxKanal() override { return 24; }
     void AddValueString(std::string_view, int32_t) override { Touch(); }
     void AddRawData(std::string_view, int32_t) override { Touch("Raw"); }
@@ -111,7 +107,7 @@ class TRecordingData : public TQZ_DataManagement
     int UsesAfterFree() const { return usesAfterFree_.load(); }
     int Uses() const { return uses_.load(); }
 
-  private:
+private:
     void Touch(const std::string& call = {});
     std::mutex mutex_;
     std::vector<std::string> calls_;
@@ -122,9 +118,8 @@ class TRecordingData : public TQZ_DataManagement
 };
 
 /// Opens the debug log in a temporary folder for the test's lifetime.
-class TLogCapture
-{
-  public:
+class TLogCapture {
+public:
     TLogCapture();
     ~TLogCapture();
     /// The texts of the lines written so far (time and thread columns cut off).
@@ -134,7 +129,7 @@ class TLogCapture
     /// How many lines start with prefix.
     int CountPrefix(const std::string& prefix);
 
-  private:
+private:
     TempDir dir_;
     std::string path_;
 };

@@ -11,17 +11,15 @@
 
 #include <mutex>
 
-namespace
-{
+namespace {
 
 using namespace zvtest;
 using ::testing::Contains;
 using ::testing::StartsWith;
 
 // A device whose TCP report log keeps the lines (report thread).
-class TLoggingDevice : public TFakeDevice
-{
-  public:
+class TLoggingDevice : public TFakeDevice {
+public:
     void TcpReportLog(const std::string& line, int kind) override
     {
         std::lock_guard lock(mutex_);
@@ -33,7 +31,7 @@ class TLoggingDevice : public TFakeDevice
         return lines_;
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
 };
@@ -48,9 +46,8 @@ std::string PhaseReport(int64_t n)
     return "0000;" + field(n * 10000) + ";" + field(n * 5000);
 }
 
-class SessionTest : public ::testing::Test
-{
-  protected:
+class SessionTest : public ::testing::Test {
+protected:
     void TearDown() override
     {
         session.Stop([&] { gui.ProcessEvents(); });

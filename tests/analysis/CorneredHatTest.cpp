@@ -23,7 +23,8 @@ std::vector<double> WhiteFmPhase(double Level, size_t Points, std::mt19937_64& R
 }
 
 // Each source's phase against a reference oscillator of level RefLevel.
-std::vector<TPhaseData> Measure(const std::vector<double>& Levels, double RefLevel, size_t Points, uint64_t Seed)
+std::vector<TPhaseData> Measure(const std::vector<double>& Levels, double RefLevel, size_t Points,
+                                uint64_t Seed)
 {
     std::mt19937_64 rng(Seed);
     const std::vector<double> ref = WhiteFmPhase(RefLevel, Points, rng);

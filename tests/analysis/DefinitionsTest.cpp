@@ -12,8 +12,7 @@
 #include <optional>
 #include <random>
 
-namespace
-{
+namespace {
 
 using TX = std::vector<double>;
 
@@ -298,10 +297,10 @@ TX RandomWalk(int N, uint64_t Seed)
     return x;
 }
 
-constexpr TDeviation kAll[] = {TDeviation::Adev,    TDeviation::Oadev,   TDeviation::Mdev,    TDeviation::Tdev,
-                               TDeviation::Hdev,    TDeviation::Ohdev,   TDeviation::Totdev,  TDeviation::Mtie,
-                               TDeviation::Mtotdev, TDeviation::Ttotdev, TDeviation::Htotdev, TDeviation::Theo1,
-                               TDeviation::Tierms};
+constexpr TDeviation kAll[] = {
+    TDeviation::Adev,    TDeviation::Oadev,  TDeviation::Mdev,  TDeviation::Tdev,    TDeviation::Hdev,
+    TDeviation::Ohdev,   TDeviation::Totdev, TDeviation::Mtie,  TDeviation::Mtotdev, TDeviation::Ttotdev,
+    TDeviation::Htotdev, TDeviation::Theo1,  TDeviation::Tierms};
 
 void ExpectDefinitions(const TX& X, double Tau0)
 {
@@ -401,8 +400,7 @@ TEST(Gaps, NoTermFitsGivesANoteNotARow)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 TEST(BadInput, SpacingAndConfidenceFactor)
 {

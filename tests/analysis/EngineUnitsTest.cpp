@@ -12,8 +12,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 TEST(AveragingFactors, SelectionsAndLimits)
 {
@@ -161,7 +160,8 @@ TEST(NoiseIdentification, LongRecordsIdentifyAsShortOnesDo)
             EXPECT_EQ(r.Rows[k].Alpha, 0) << DeviationName(d) << " AF " << r.Rows[k].Af;
             // White FM of unit steps: ADEV(tau) = 1 / sqrt(tau).
             if (d == TDeviation::Oadev)
-                EXPECT_NEAR(r.Rows[k].Sigma.value() * std::sqrt(r.Rows[k].Tau), 1.0, 0.1) << "AF " << r.Rows[k].Af;
+                EXPECT_NEAR(r.Rows[k].Sigma.value() * std::sqrt(r.Rows[k].Tau), 1.0, 0.1)
+                    << "AF " << r.Rows[k].Af;
         }
     }
 }

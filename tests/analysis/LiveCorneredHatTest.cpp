@@ -10,8 +10,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 // White FM whose Allan deviation at tau0 = 1 s is Level (phase = sum of
 // normal fractional frequencies).

@@ -15,8 +15,7 @@
 #include <cmath>
 #include <string>
 
-namespace
-{
+namespace {
 
 TEST(LivePhaseNoise, AveragesTheRunsSegmentsInFixedMemory)
 {

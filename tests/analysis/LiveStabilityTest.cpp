@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int64_t PicoPerPeriod = 1000000000000; // 1e12 picoperiods
 
@@ -66,9 +65,8 @@ int64_t Noise(int64_t n, int channel)
     return static_cast<int64_t>(s % 1000) - 500;
 }
 
-class LiveFeed : public ::testing::Test
-{
-  protected:
+class LiveFeed : public ::testing::Test {
+protected:
     void SetUp() override { data_.SetReportSink(&live_); }
     void TearDown() override { data_.SetReportSink(nullptr); }
 
@@ -330,7 +328,8 @@ TEST_F(LiveFeed, LostReportsInPhaseModesAreGapsOfTheRightLength)
             const TStabilityRow& b = batch.Rows[i];
             EXPECT_EQ(a.Af, b.Af);
             EXPECT_EQ(a.N, b.N) << DeviationName(d) << " m=" << a.Af;
-            EXPECT_NEAR(a.Sigma.value(), b.Sigma.value(), 1e-9 * *b.Sigma) << DeviationName(d) << " m=" << a.Af;
+            EXPECT_NEAR(a.Sigma.value(), b.Sigma.value(), 1e-9 * *b.Sigma)
+                << DeviationName(d) << " m=" << a.Af;
             EXPECT_EQ(a.Alpha, b.Alpha) << DeviationName(d) << " m=" << a.Af;
             ASSERT_TRUE(a.Max && b.Max);
             EXPECT_NEAR(*a.Max, *b.Max, 1e-9 * *b.Max) << DeviationName(d) << " m=" << a.Af;

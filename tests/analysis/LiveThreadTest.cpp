@@ -16,8 +16,7 @@
 #include <string>
 #include <thread>
 
-namespace
-{
+namespace {
 
 std::atomic<bool> countAllocations{false};
 std::atomic<long> allocations{0};

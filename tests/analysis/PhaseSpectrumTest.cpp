@@ -16,8 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace
-{
+namespace {
 
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
@@ -88,7 +87,8 @@ TEST(PhaseSpectrum, SimulatedPowerLawNoiseGivesItsLevelSlopeAndAdev)
         // well below it at 1 s.
         const double expected = LevelH(c.alpha, c.level, Tau0);
         const double fitted = s.H[static_cast<size_t>(c.alpha + 2)];
-        EXPECT_NEAR(fitted / expected, 1.0, 0.1) << "h" << c.alpha << " " << fitted << ", expected " << expected;
+        EXPECT_NEAR(fitted / expected, 1.0, 0.1)
+            << "h" << c.alpha << " " << fitted << ", expected " << expected;
         EXPECT_NEAR(std::sqrt(ImpliedAllanVariance(s.H, 1.0, Tau0)) / c.level, 1.0, 0.1);
 
         // The ADEV the fit implies and the measured OADEV agree: their
@@ -135,8 +135,10 @@ TEST(PhaseSpectrum, WhitePhaseNoiseIsFlatAtItsVarianceWithHonestIntervals)
         bins += m;
         inside += expected >= r.Sx * r.Low && expected <= r.Sx * r.High;
         // S_y is (2 pi f)^2 S_x bin by bin: between its bins' extremes.
-        const double low = TwoPi * static_cast<double>(r.FirstBin) / (static_cast<double>(s.SegmentLength) * Tau0);
-        const double high = TwoPi * static_cast<double>(r.LastBin) / (static_cast<double>(s.SegmentLength) * Tau0);
+        const double low =
+            TwoPi * static_cast<double>(r.FirstBin) / (static_cast<double>(s.SegmentLength) * Tau0);
+        const double high =
+            TwoPi * static_cast<double>(r.LastBin) / (static_cast<double>(s.SegmentLength) * Tau0);
         EXPECT_GE(r.Sy, r.Sx * low * low * (1 - 1e-12)) << "f " << r.F;
         EXPECT_LE(r.Sy, r.Sx * high * high * (1 + 1e-12)) << "f " << r.F;
     }
@@ -252,9 +254,10 @@ TEST(PhaseSpectrum, TransformsPlannedOnManyThreadsAtOnceAgree)
             for (int repeat = 0; repeat < 5; ++repeat)
                 for (const int64_t length : lengths) {
                     TWelchAccumulator sum(length, 1e-3);
-                    for (int64_t start = 0; start + length <= static_cast<int64_t>(x.size()); start += length / 2)
+                    for (int64_t start = 0; start + length <= static_cast<int64_t>(x.size());
+                         start += length / 2)
                         sum.AddSegment(std::span<const double>(x).subspan(static_cast<size_t>(start),
-                                                                         static_cast<size_t>(length)));
+                                                                          static_cast<size_t>(length)));
                     if (repeat == 0)
                         together[t].push_back(sum.Spectrum().Sx);
                 }
@@ -265,7 +268,8 @@ TEST(PhaseSpectrum, TransformsPlannedOnManyThreadsAtOnceAgree)
         for (size_t i = 0; i < alone.size(); ++i) {
             ASSERT_EQ(spectra[i].size(), alone[i].size());
             for (size_t k = 0; k < alone[i].size(); ++k)
-                ASSERT_NEAR(spectra[i][k], alone[i][k], 1e-9 * alone[i][k] + 1e-40) << "length " << lengths[i];
+                ASSERT_NEAR(spectra[i][k], alone[i][k], 1e-9 * alone[i][k] + 1e-40)
+                    << "length " << lengths[i];
         }
 }
 

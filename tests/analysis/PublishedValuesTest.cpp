@@ -7,8 +7,7 @@
 #include "analysis/Stability.h"
 #include "tests/analysis/ReferenceData.h"
 
-namespace
-{
+namespace {
 
 struct TPublished {
     TDeviation Deviation;

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace readertest
-{
+namespace readertest {
 
 using zvtest::LocalTime;
 
@@ -36,9 +35,8 @@ inline std::string PhaseText(TPicoPeriods p, char sep = '.')
     return "+" + std::string(12 - w.size(), '0') + w + sep + std::string(12 - f.size(), '0') + f;
 }
 
-class TLogRun
-{
-  public:
+class TLogRun {
+public:
     explicit TLogRun(std::chrono::system_clock::time_point start) : now_(start)
     {
         data_.SetLogDirectory(dir_.Path().string());
@@ -82,7 +80,7 @@ class TLogRun
     }
     const zvtest::TempDir& Dir() const { return dir_; }
 
-  private:
+private:
     zvtest::TempDir dir_;
     std::chrono::system_clock::time_point now_;
     TZVM_DataManagement data_;

@@ -12,8 +12,7 @@
 #include <fstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 // Resident memory of this process in bytes, from /proc.
 int64_t ResidentBytes()

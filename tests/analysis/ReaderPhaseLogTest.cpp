@@ -12,8 +12,7 @@
 #include <cmath>
 #include <set>
 
-namespace
-{
+namespace {
 
 using readertest::LocalTime;
 using readertest::PhaseText;
@@ -96,9 +95,7 @@ std::string ReadError(const std::vector<std::string>& files, TPhaseLogReader::TO
     return "no error";
 }
 
-class PhaseLogAcrossWrapAndMidnight : public ::testing::TestWithParam<char>
-{
-};
+class PhaseLogAcrossWrapAndMidnight : public ::testing::TestWithParam<char> {};
 
 TEST_P(PhaseLogAcrossWrapAndMidnight, JoinsSeamlesslyToFullPrecision)
 {
@@ -153,9 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Separators, PhaseLogAcrossWrapAndMidnight, ::testing::V
 
 // At a 10 ms gate the program stamps reports as they come, in bursts; lost
 // reports (none in any file) must become gaps of exactly their length.
-class LostReports : public ::testing::Test
-{
-  protected:
+class LostReports : public ::testing::Test {
+protected:
     static constexpr int N = 400;
     LostReports() : run(LocalTime(2019, 3, 4, 10, 0, 0))
     {

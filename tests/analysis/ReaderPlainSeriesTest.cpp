@@ -12,8 +12,7 @@
 #include <cstdio>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr double N = std::numeric_limits<double>::quiet_NaN();
 
@@ -77,7 +76,8 @@ TEST(PlainSeriesReader, SaysWhereItsTau0CameFrom)
     EXPECT_EQ(fromComment.Finish().Notes, std::vector<std::string>{"tau0 0.01 s from the file's comment"});
     TPlainSeriesReader assumed({false, 0.0});
     assumed.Add("# tau0 zero s\n1\n2\n", "x.txt");
-    EXPECT_EQ(assumed.Finish().Notes, std::vector<std::string>{"tau0 1 s assumed; give the spacing with --tau0"});
+    EXPECT_EQ(assumed.Finish().Notes,
+              std::vector<std::string>{"tau0 1 s assumed; give the spacing with --tau0"});
 }
 
 TEST(PlainSeriesReader, JoinsFilesAndKeepsFrequency)
@@ -152,7 +152,9 @@ TEST(PlainSeriesReader, LargeFilesJoinTheirPiecesExactly)
             std::snprintf(line, sizeof line, "%06d ", tag);
             t += line;
             // The value in the C notation whatever the desktop's locale.
-            t.append(line, std::to_chars(line, line + sizeof line, i * 1e-12, std::chars_format::scientific, 9).ptr);
+            t.append(
+                line,
+                std::to_chars(line, line + sizeof line, i * 1e-12, std::chars_format::scientific, 9).ptr);
             t += '\n';
             if (i == badLine && !sameTag)
                 t.replace(t.size() - 6, 1, "x");
@@ -165,8 +167,7 @@ TEST(PlainSeriesReader, LargeFilesJoinTheirPiecesExactly)
     reader.Add(good, "big.txt");
     const TSeriesData d = reader.Finish();
     ASSERT_EQ(d.Values.size(), static_cast<size_t>(Lines));
-    for (int i = 1; i <= Lines; ++i)
-    {
+    for (int i = 1; i <= Lines; ++i) {
         const char* value = good.data() + static_cast<size_t>(i - 1) * 23 + 7;
         double written = 0;
         std::from_chars(value, value + 15, written);

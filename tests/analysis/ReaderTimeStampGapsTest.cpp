@@ -8,8 +8,7 @@
 #include <cmath>
 #include <map>
 
-namespace
-{
+namespace {
 
 struct TCase {
     const char* Name;

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace reference
-{
+namespace reference {
 
 /// The NBS 9-point fractional-frequency set (NBS Monograph 140, Annex 8.E).
 inline std::vector<double> Nbs9Frequency()

@@ -8,8 +8,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 TEST(RowIndependence, NoiseTypeDoesNotDependOnTheOtherFactors)
 {

@@ -8,8 +8,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 TSeriesData Series(std::vector<double> V, bool Frequency, double Tau0)
 {
@@ -58,7 +57,8 @@ TEST(SeriesPreparation, FitsTheLogAndDiffusionDriftModels)
         TRemoval Kind;
         double A, B, C;
     };
-    for (const TCase& c : {TCase{TRemoval::LogDrift, 2e-11, 3.0, 5e-12}, TCase{TRemoval::Diffusion, 1e-12, 3e-12, 0.5}}) {
+    for (const TCase& c :
+         {TCase{TRemoval::LogDrift, 2e-11, 3.0, 5e-12}, TCase{TRemoval::Diffusion, 1e-12, 3e-12, 0.5}}) {
         std::vector<double> y;
         for (int i = 0; i < 1440; ++i) {
             const double t = i * 600.0 / 86400.0;
@@ -110,8 +110,8 @@ TEST(SeriesPreparation, RangeAndStatistics)
     EXPECT_EQ(s.Last, 6);
     EXPECT_NEAR(s.MeanFrequency, 22e-12, 1e-24);
     EXPECT_NEAR(s.MedianFrequency, 3e-12, 1e-24);
-    EXPECT_NEAR(s.StandardDeviation, std::sqrt((21 * 21 + 20 * 20 + 19 * 19 + 18 * 18 + 78 * 78) / 4.0) * 1e-12,
-                1e-20);
+    EXPECT_NEAR(s.StandardDeviation,
+                std::sqrt((21 * 21 + 20 * 20 + 19 * 19 + 18 * 18 + 78 * 78) / 4.0) * 1e-12, 1e-20);
     TSeriesData g = Series({1e-12, 2e-12}, true, 1.0);
     EXPECT_THROW(PrepareSeries(g, {2, 5, 0.0, TRemoval::None}), EStabilityInput);
 }

@@ -18,8 +18,7 @@
 #include "analysis/Stability.h"
 #include "SimulatedRecording.h"
 
-namespace
-{
+namespace {
 
 using simtest::RecordTimeError;
 

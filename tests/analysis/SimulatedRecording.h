@@ -13,8 +13,7 @@
 
 #include "qz_zvam.h"
 
-namespace simtest
-{
+namespace simtest {
 
 /// One power-law noise type of the simulator at a known level.
 struct TNoiseCase {

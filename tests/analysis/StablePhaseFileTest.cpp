@@ -24,8 +24,7 @@
 #include "analysis/Stability.h"
 #include "tests/analysis/ReferenceData.h"
 
-namespace
-{
+namespace {
 
 struct TStableRow {
     int64_t Af;

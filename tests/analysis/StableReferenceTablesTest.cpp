@@ -1,9 +1,9 @@
 // The total, Theo1 and TIE rms deviations against Stable32's published
 // tables for PHASE.DAT (tests/analysis/data/stable32, Stable32 1.53): every
 // row, including the ones marked with '#' in the files, with the term count
-// exact (to the five printed digits above 99,999), the noise type equal, sigma within 1e-4 and the confidence limits
-// within 1e-3 (relative). Theo1's published limits are zero (Stable32 does
-// not print them with a fixed noise type) and are not compared.
+// exact (to the five printed digits above 99,999), the noise type equal, sigma within 1e-4 and the confidence
+// limits within 1e-3 (relative). Theo1's published limits are zero (Stable32 does not print them with a fixed
+// noise type) and are not compared.
 //
 // Where Stable32 does something we cannot reproduce, the row is listed below
 // with what differs, so that any other difference fails:
@@ -24,8 +24,7 @@
 #include "analysis/Stability.h"
 #include "tests/analysis/ReferenceData.h"
 
-namespace
-{
+namespace {
 
 struct TTableRow {
     int64_t Af = 0;
@@ -112,22 +111,25 @@ TEST(StableReferenceTables, EveryRowAgrees)
             EXPECT_TRUE(Near(row.Tau, t.Tau, 1e-4)) << where << ": tau " << row.Tau;
             // Theo1's counts pass 99,999 and are printed to five digits.
             EXPECT_TRUE(t.N < 100000 ? row.N == t.N
-                                     : reference::MatchesPrinted(static_cast<double>(row.N), static_cast<double>(t.N), 5))
+                                     : reference::MatchesPrinted(static_cast<double>(row.N),
+                                                                 static_cast<double>(t.N), 5))
                 << where << ": n " << row.N << " vs " << t.N;
             if (c.Deviation == TDeviation::Tierms) {
-                EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4)) << where << ": " << *row.Sigma << " vs " << t.Sigma;
+                EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4))
+                    << where << ": " << *row.Sigma << " vs " << t.Sigma;
                 EXPECT_FALSE(row.Alpha.has_value()) << where;
                 continue;
             }
-            EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4)) << where << ": " << *row.Sigma << " vs " << t.Sigma;
+            EXPECT_TRUE(Near(row.Sigma.value(), t.Sigma, 1e-4))
+                << where << ": " << *row.Sigma << " vs " << t.Sigma;
             EXPECT_EQ(row.Alpha, t.Alpha) << where;
             if (!t.HasInterval || Listed(c.OwnEdf, t.Af))
                 continue;
             ASSERT_TRUE(row.Min && row.Max) << where;
-            EXPECT_TRUE(Near(*row.Min, t.Min, 1e-3)) << where << ": min " << *row.Min << " vs " << t.Min
-                                                      << " edf " << row.Edf;
-            EXPECT_TRUE(Near(*row.Max, t.Max, 1e-3)) << where << ": max " << *row.Max << " vs " << t.Max
-                                                      << " edf " << row.Edf;
+            EXPECT_TRUE(Near(*row.Min, t.Min, 1e-3))
+                << where << ": min " << *row.Min << " vs " << t.Min << " edf " << row.Edf;
+            EXPECT_TRUE(Near(*row.Max, t.Max, 1e-3))
+                << where << ": max " << *row.Max << " vs " << t.Max << " edf " << row.Edf;
         }
     }
 }
@@ -138,7 +140,8 @@ TEST(StableReferenceTables, ManyTauSpacingIsStable32s)
     std::vector<int64_t> published;
     for (const TTableRow& t : ReadTable("phase_dat_theo1.txt", false))
         published.push_back(t.Af);
-    std::vector<int64_t> many = AveragingFactors(TTauSelection{TTauSpacing::Many, {}}, 1001, TDeviation::Theo1);
+    std::vector<int64_t> many =
+        AveragingFactors(TTauSelection{TTauSpacing::Many, {}}, 1001, TDeviation::Theo1);
     std::erase_if(many, [](int64_t m) { return m < 10; });
     EXPECT_EQ(many, published);
     // The other deviations step by one factor, thinning out the same way.

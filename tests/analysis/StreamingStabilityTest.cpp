@@ -12,8 +12,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 constexpr double kRounding = 1e-10;
 constexpr TDeviation kLive[] = {TDeviation::Oadev, TDeviation::Mdev, TDeviation::Tdev, TDeviation::Ohdev,

@@ -11,8 +11,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 TEST(Theo1Sums, TransformsEqualTheDirectSum)
 {
@@ -29,9 +28,9 @@ TEST(Theo1Sums, TransformsEqualTheDirectSum)
     const TPhaseSeries whole(x);
     const TPhaseSeries split(gappy);
     const int64_t m0 = TTheo1Sums::kTransformFactor;
-    for (const auto& [series, m] : {std::pair{&whole, m0}, std::pair{&whole, m0 + 2}, std::pair{&whole, int64_t{1000}},
-                                    std::pair{&whole, int64_t{2998}}, std::pair{&split, int64_t{600}},
-                                    std::pair{&split, int64_t{1500}}}) {
+    for (const auto& [series, m] : {std::pair{&whole, m0}, std::pair{&whole, m0 + 2},
+                                    std::pair{&whole, int64_t{1000}}, std::pair{&whole, int64_t{2998}},
+                                    std::pair{&split, int64_t{600}}, std::pair{&split, int64_t{1500}}}) {
         const TTermSum fast = TTheo1Sums(*series).Squares(m);
         const TTermSum direct = Theo1Squares(*series, m);
         ASSERT_GT(direct.Terms, 0) << "m " << m;

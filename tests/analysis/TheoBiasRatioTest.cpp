@@ -8,8 +8,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 std::vector<double> Walk(size_t N, double FlickerShare, uint64_t Seed)
 {

@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 TEST(TheoHybrid, AllanRowsThenTheoBrRows)
 {
@@ -25,7 +24,8 @@ TEST(TheoHybrid, AllanRowsThenTheoBrRows)
         const bool theo = row.Af > 100;
         EXPECT_EQ(row.Part, theo ? TDeviation::Theobr : TDeviation::Oadev) << "AF " << row.Af;
         const std::vector<TStabilityRow>& own = theo ? br.Rows : allan.Rows;
-        const auto it = std::find_if(own.begin(), own.end(), [&](const TStabilityRow& r) { return r.Af == row.Af; });
+        const auto it =
+            std::find_if(own.begin(), own.end(), [&](const TStabilityRow& r) { return r.Af == row.Af; });
         ASSERT_NE(it, own.end()) << "AF " << row.Af;
         EXPECT_EQ(row.Tau, it->Tau) << "AF " << row.Af;
         EXPECT_EQ(row.N, it->N) << "AF " << row.Af;

@@ -12,8 +12,7 @@
 #include <random>
 #include <sys/wait.h>
 
-namespace
-{
+namespace {
 
 struct TRun {
     int Status = -1;
@@ -57,9 +56,8 @@ std::string Thousand()
            << "\"" << text.substr(0, start.size() + 20) << "\" does not start with \"" << start << "\"";
 }
 
-class ToolEndToEnd : public ::testing::Test
-{
-  protected:
+class ToolEndToEnd : public ::testing::Test {
+protected:
     ToolEndToEnd() { zvtest::WriteFile(dir.File("nbs.txt"), Thousand()); }
     zvtest::TempDir dir;
 };
@@ -121,8 +119,9 @@ TEST_F(ToolEndToEnd, BadInputEndsWithStatusTwoAndSaysWhy)
         {"short.txt", "zvam_stability: short.txt: 2 phase points are too few for any deviation\n"},
         {"my_Phase.txt", "zvam_stability: my_Phase.txt:3: not a number: \"x\"\n"},
         {"--json --csv nbs.txt", "zvam_stability: --json and --csv exclude each other (see --help)\n"},
-        {"--hat 1,2 --stats nbs.txt", "zvam_stability: --hat takes the records as they are: no --stats, --remove, "
-                                      "--outliers, --from, --to or --alpha (see --help)\n"},
+        {"--hat 1,2 --stats nbs.txt",
+         "zvam_stability: --hat takes the records as they are: no --stats, --remove, "
+         "--outliers, --from, --to or --alpha (see --help)\n"},
         {"comma.txt", "zvam_stability: comma.txt:1: a decimal comma? \"5,402\" reads as time tag and value; "
                       "write the number with a decimal point, or separate time tag and value by blanks or "
                       "\";\": \"5,402\"\n"},
@@ -193,14 +192,16 @@ TEST_F(ToolEndToEnd, StatisticsAndPreparationAreReported)
         << json.Out;
     const TRun csv = Tool(dir, "--frequency --tau0 1 --csv --taus 1 --remove freq nbs.txt");
     EXPECT_EQ(csv.Status, 0) << csv.Err;
-    EXPECT_NE(csv.Out.find("# Removed: frequency offset 4.8977e-01 (fractional frequency)\n"), std::string::npos)
+    EXPECT_NE(csv.Out.find("# Removed: frequency offset 4.8977e-01 (fractional frequency)\n"),
+              std::string::npos)
         << csv.Out;
     // OADEV does not see a frequency offset.
     EXPECT_NE(csv.Out.find("\noadev,1,1,999,0,0.2851"), std::string::npos) << csv.Out;
     const TRun bad = Tool(dir, "--remove drift:linear nbs.txt");
     EXPECT_EQ(bad.Status, 2);
-    EXPECT_EQ(bad.Err, "zvam_stability: --remove drift:linear is a model of frequency records; for phase give "
-                       "--remove drift (see --help)\n");
+    EXPECT_EQ(bad.Err,
+              "zvam_stability: --remove drift:linear is a model of frequency records; for phase give "
+              "--remove drift (see --help)\n");
 }
 
 // An averaging factor asked for that the data cannot give: the other rows
@@ -244,8 +245,8 @@ TEST_F(ToolEndToEnd, ProgramLogsJoinedInOrder)
     // A range by the logs' time stamps, across the midnight between the files:
     // 00:00:10 is the first such time after the start (point 71; 71 and 72
     // are missing, so the range starts at 73).
-    const TRun range = Tool(dir, "--json --stats --channel 2 --from 000010 --to '171208 000050' '" + files[0] +
-                                     "' '" + files[1] + "'");
+    const TRun range = Tool(dir, "--json --stats --channel 2 --from 000010 --to '171208 000050' '" +
+                                     files[0] + "' '" + files[1] + "'");
     EXPECT_EQ(range.Status, 0) << range.Err;
     EXPECT_NE(range.Out.find("\"data\": {\"first\": 73, \"last\": 111, \"points\": 39, \"gaps\": 0,"),
               std::string::npos)

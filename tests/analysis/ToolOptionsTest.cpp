@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 
 TStabilityToolOptions Parse(std::vector<std::string_view> args)
 {

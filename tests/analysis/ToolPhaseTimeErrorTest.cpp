@@ -7,8 +7,7 @@
 
 #include <cmath>
 
-namespace
-{
+namespace {
 
 // A month at a 1 ms gate, 10 MHz exactly, and a month at 1 s with a nominal
 // frequency that is not round (as the program's first frequency is): the

@@ -7,8 +7,7 @@
 #include <charconv>
 #include <clocale>
 
-namespace
-{
+namespace {
 
 std::vector<TStabilityResult> Results()
 {
@@ -79,10 +78,16 @@ TEST(ToolReportFormat, HatSourcesWithANegativeEstimate)
     hat.Deviation = TDeviation::Mdev;
     hat.Tau0 = 0.5;
     hat.Points = 100;
-    hat.Sources = {
-        {"time base",
-         {{.Af = 1, .Tau = 0.5, .N = 97, .Sigma = 2e-10, .Min = 1.5e-10, .Max = 3e-10, .Edf = 40.0, .Variance = 4e-20}}},
-        {"channel 2", {{.Af = 1, .Tau = 0.5, .N = 97, .Max = 1e-10, .Variance = -1e-21}}}};
+    hat.Sources = {{"time base",
+                    {{.Af = 1,
+                      .Tau = 0.5,
+                      .N = 97,
+                      .Sigma = 2e-10,
+                      .Min = 1.5e-10,
+                      .Max = 3e-10,
+                      .Edf = 40.0,
+                      .Variance = 4e-20}}},
+                   {"channel 2", {{.Af = 1, .Tau = 0.5, .N = 97, .Max = 1e-10, .Variance = -1e-21}}}};
     const std::string table = FormatHatTable({hat}, 0.683);
     EXPECT_NE(
         table.find("Modified Allan deviation (MDEV-HAT) of time base   tau0 0.5 s   100 points   0 gaps"),

@@ -17,8 +17,7 @@
 #include <random>
 #include <sys/wait.h>
 
-namespace
-{
+namespace {
 
 constexpr double TwoPi = 2.0 * std::numbers::pi;
 
@@ -48,9 +47,8 @@ std::vector<double> Values(const std::string& json, const std::string& key)
     return v;
 }
 
-class ToolSpectrum : public ::testing::Test
-{
-  protected:
+class ToolSpectrum : public ::testing::Test {
+protected:
     // White phase noise of 1 ps at 1 ms: S_x = 2 sigma^2 tau0 = 2e-27 s^2/Hz.
     ToolSpectrum()
     {
@@ -74,8 +72,9 @@ class ToolSpectrum : public ::testing::Test
 TEST_F(ToolSpectrum, JsonHoldsTheLevelsInTheirUnits)
 {
     const TStabilityToolRun run = RunTool("--psd --json --tau0 0.001 --carrier 1e7 " + file);
-    const std::string start = "[\n{\"spectrum\": \"psd\", \"tau0\": 0.001, \"points\": 32768, \"averages\": 7, "
-                              "\"rows\": [\n  {\"f\": ";
+    const std::string start =
+        "[\n{\"spectrum\": \"psd\", \"tau0\": 0.001, \"points\": 32768, \"averages\": 7, "
+        "\"rows\": [\n  {\"f\": ";
     EXPECT_EQ(run.Output.substr(0, start.size()), start) << run.Output.substr(0, 200);
     EXPECT_NE(run.Output.find("], \"h\": {\"-2\": "), std::string::npos);
     EXPECT_EQ(run.Output.substr(run.Output.size() - 5), "}}\n]\n");
@@ -188,8 +187,8 @@ TEST_F(ToolSpectrum, PlotOfLf)
     if (!std::filesystem::exists(zvtest::BuildDir() + "/lib/libzvam_stability_plot.so"))
         GTEST_SKIP() << "built without the windows: no plots";
     const std::string png = dir.File("lf.png");
-    const std::string command = "'" + tool + "' --psd --carrier 1e7 --tau0 0.001 --plot '" + png + "' '" + file +
-                                "' >/dev/null 2>'" + dir.File("err.txt") + "'";
+    const std::string command = "'" + tool + "' --psd --carrier 1e7 --tau0 0.001 --plot '" + png + "' '" +
+                                file + "' >/dev/null 2>'" + dir.File("err.txt") + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << zvtest::ReadFile(dir.File("err.txt"));

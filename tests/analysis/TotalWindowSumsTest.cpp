@@ -11,8 +11,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 std::vector<double> Walk(size_t N, uint64_t Seed)
 {
@@ -35,10 +34,10 @@ TEST(TotalWindowSums, TransformsEqualTheDefinition)
         int64_t M;
     };
     const std::vector<TCase> cases = {
-        {600, {}, 17},         // 3m odd
-        {600, {}, 40},         // 3m even
-        {200, {}, 40},         // fewer windows than the window is long
-        {121, {}, 40},         // a single window
+        {600, {}, 17},              // 3m odd
+        {600, {}, 40},              // 3m even
+        {200, {}, 40},              // fewer windows than the window is long
+        {121, {}, 40},              // a single window
         {900, {100, 101, 530}, 23}, // three runs, one of them too short
     };
     for (const TCase& c : cases) {

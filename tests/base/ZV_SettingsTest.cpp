@@ -89,16 +89,17 @@ TEST_P(SettingsNumbers, ReadUnderEitherDecimalSeparator)
     EXPECT_TRUE(told.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SettingsNumbers,
-                         testing::Values(TSeparatorCase{kComma, "12.5", 12.5}, TSeparatorCase{kComma, "12,5", 12.5},
-                                         TSeparatorCase{kDot, "12,5", 12.5}, TSeparatorCase{kDot, "12.5", 12.5},
-                                         TSeparatorCase{kComma, "1.5E-7", 1.5e-7},
-                                         TSeparatorCase{kDot, "-0,25", -0.25}));
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, SettingsNumbers,
+    testing::Values(TSeparatorCase{kComma, "12.5", 12.5}, TSeparatorCase{kComma, "12,5", 12.5},
+                    TSeparatorCase{kDot, "12,5", 12.5}, TSeparatorCase{kDot, "12.5", 12.5},
+                    TSeparatorCase{kComma, "1.5E-7", 1.5e-7}, TSeparatorCase{kDot, "-0,25", -0.25}));
 
 TEST(ZV_Settings, ValuesThatDoNotConvertAreToldOnceAndGiveTheDefault)
 {
     zvtest::TempDir dir;
-    TZVSettings s = Loaded(dir, "Top=abc\nGraph_Scale=1.5.5\nFre_Conv=\nWidth=99999999999\ngraph_scale=7\n", kComma);
+    TZVSettings s =
+        Loaded(dir, "Top=abc\nGraph_Scale=1.5.5\nFre_Conv=\nWidth=99999999999\ngraph_scale=7\n", kComma);
     std::vector<std::string> told;
     s.OnBadValue = [&](const std::string& text) { told.push_back(text); };
     EXPECT_EQ(s.ReadInteger("Top", 62), 62);
@@ -113,8 +114,8 @@ TEST(ZV_Settings, ValuesThatDoNotConvertAreToldOnceAndGiveTheDefault)
                         "Settings: Width=\"99999999999\" is not a number; the default 1013 is used",
                     }));
     // The stored texts stay as they were, nothing is appended.
-    EXPECT_EQ(s.Lines(), (std::vector<std::string>{"Top=abc", "Graph_Scale=1.5.5", "Fre_Conv=", "Width=99999999999",
-                                                   "graph_scale=7"}));
+    EXPECT_EQ(s.Lines(), (std::vector<std::string>{"Top=abc", "Graph_Scale=1.5.5",
+                                                   "Fre_Conv=", "Width=99999999999", "graph_scale=7"}));
 }
 
 TEST(ZV_Settings, OddFilesLoadWithBytesUnchanged)
@@ -199,7 +200,8 @@ TEST(ZV_Settings, SaveBeyondAFileSizeLimitRaisesAndKeepsTheOldFile)
                 s.Save();
             } catch (const std::runtime_error& e) {
                 std::fprintf(stderr, "%s\n", e.what());
-                std::exit(zvtest::ReadFile(file) == "Top=1\n" && !std::filesystem::exists(file + ".tmp") ? 0 : 2);
+                std::exit(zvtest::ReadFile(file) == "Top=1\n" && !std::filesystem::exists(file + ".tmp") ? 0
+                                                                                                         : 2);
             }
             std::exit(1);
         },

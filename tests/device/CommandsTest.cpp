@@ -32,8 +32,8 @@ TEST(Commands, ChannelTableRows)
         const char* hex;
         const char* log;
     };
-    const Case cases[] = {{0, "30", "    all"},   {1, "31", "#1 only"},    {2, "32", "#1 , #2"},
-                          {11, "3B", "#1...#11"}, {12, "3F0C", "#1...#12"}, {23, "3F17", "#1...#23"},
+    const Case cases[] = {{0, "30", "    all"},    {1, "31", "#1 only"},     {2, "32", "#1 , #2"},
+                          {11, "3B", "#1...#11"},  {12, "3F0C", "#1...#12"}, {23, "3F17", "#1...#23"},
                           {24, "3F18", "#1...#24"}};
     for (const Case& c : cases) {
         const auto row = TQZ_Commands::ChannelRow(c.entry);

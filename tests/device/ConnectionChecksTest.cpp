@@ -13,7 +13,10 @@ struct TCheckCase {
 
 class IsValidIPTest : public ::testing::TestWithParam<TCheckCase> {};
 
-TEST_P(IsValidIPTest, MatchesTable) { EXPECT_EQ(IsValidIP(GetParam().Text), GetParam().Valid) << GetParam().Text; }
+TEST_P(IsValidIPTest, MatchesTable)
+{
+    EXPECT_EQ(IsValidIP(GetParam().Text), GetParam().Valid) << GetParam().Text;
+}
 
 INSTANTIATE_TEST_SUITE_P(Addresses, IsValidIPTest,
                          ::testing::Values(TCheckCase{"10.0.0.1", true}, TCheckCase{"010.000.000.001", true},
@@ -23,7 +26,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, IsValidIPTest,
                                            TCheckCase{"10.0.0.1 ", false}, TCheckCase{" 10.0.0.1", false},
                                            TCheckCase{"", false}, TCheckCase{".10.0.0.1", false},
                                            TCheckCase{"10.0.0.1.", false}, TCheckCase{"10.0.-1.1", false},
-                                           TCheckCase{"10.0.$F.1", false}, TCheckCase{"10.0.0.99999999999999999999", false},
+                                           TCheckCase{"10.0.$F.1", false},
+                                           TCheckCase{"10.0.0.99999999999999999999", false},
                                            TCheckCase{"a.b.c.d", false}, TCheckCase{"10.0.0.1:80", false}));
 
 class IsValidIPPortTest : public ::testing::TestWithParam<TCheckCase> {};
@@ -35,9 +39,10 @@ TEST_P(IsValidIPPortTest, MatchesTable)
 
 INSTANTIATE_TEST_SUITE_P(Addresses, IsValidIPPortTest,
                          ::testing::Values(TCheckCase{"10.0.0.1:0", true}, TCheckCase{"10.0.0.1:65535", true},
-                                           TCheckCase{"10.0.0.1:", false}, TCheckCase{"10.0.0.1:65536", false},
-                                           TCheckCase{":80", false}, TCheckCase{"10.0.0.1", false},
-                                           TCheckCase{"10.0.0.1:80:81", false}, TCheckCase{"10.0.0:80", false}));
+                                           TCheckCase{"10.0.0.1:", false},
+                                           TCheckCase{"10.0.0.1:65536", false}, TCheckCase{":80", false},
+                                           TCheckCase{"10.0.0.1", false}, TCheckCase{"10.0.0.1:80:81", false},
+                                           TCheckCase{"10.0.0:80", false}));
 
 TEST(IsValidPortTest, RangeAndEmpty)
 {

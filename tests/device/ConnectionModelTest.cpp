@@ -235,7 +235,6 @@ TEST(ConnectionModelTest, SplitTrimsBlanksAndControlCharactersAndKeepsEmptyPiece
     EXPECT_EQ(TQZ_ConnectionModel::SplitDeviceList("Z\xFC"), (std::vector<std::string>{"Z\xFC"}));
 }
 
-
 class DeviceListTest : public ::testing::Test {
 protected:
     void SetUp() override { Logger.SetFileName(logFile_); }
@@ -252,7 +251,8 @@ protected:
 TEST_F(DeviceListTest, SavedNamePreselectsItsEntry)
 {
     settings_.WriteString("Port", "ZVM-SIM-2");
-    EXPECT_CALL(api_, EnumerateDevices(_)).WillOnce(DoAll(SetArgReferee<0>("ZVM-SIM-1, ZVM-SIM-2,ZVM-SIM-3"), Return(0)));
+    EXPECT_CALL(api_, EnumerateDevices(_))
+        .WillOnce(DoAll(SetArgReferee<0>("ZVM-SIM-1, ZVM-SIM-2,ZVM-SIM-3"), Return(0)));
     const TQZ_DeviceList list = model_.FillDeviceList(api_);
     EXPECT_EQ(list.Names, (std::vector<std::string>{"ZVM-SIM-1", "ZVM-SIM-2", "ZVM-SIM-3"}));
     EXPECT_EQ(list.Selected, 1);
@@ -274,7 +274,8 @@ TEST_F(DeviceListTest, FailedEnumerationIsReportedAndLogged)
     EXPECT_EQ(list.FailureText, "Enumerate Devices failed: no bus");
     EXPECT_TRUE(list.Names.empty());
     const std::string log = LogText();
-    EXPECT_NE(log.find("ERROR: FillComboPortList.Enumerate Devices failed: no bus"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: FillComboPortList.Enumerate Devices failed: no bus"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("ERROR: FillComboPortList: No Orvane Devices found!"), std::string::npos) << log;
 }
 
@@ -299,5 +300,6 @@ TEST(OpenedDeviceTextTest, NamesTheOpenDeviceAndItsKind)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TQZ_ConnectionModel::OpenedDeviceText(c.Open, "ZVM-SIM-1"), c.Text) << c.Open;
-    EXPECT_EQ(TQZ_ConnectionModel::OpenedDeviceText("", ""), "demonstration counter, simulated (demonstration)");
+    EXPECT_EQ(TQZ_ConnectionModel::OpenedDeviceText("", ""),
+              "demonstration counter, simulated (demonstration)");
 }

@@ -182,8 +182,8 @@ TEST_F(ConnectionTest, ServerOnAPortTheLibraryChoseIsNotRestartedByTheSameReques
     };
     // 0 is what was asked for; the chosen port is what an empty field shows
     // once the library told it.
-    for (const TCase& c : {TCase{true, 0, false}, TCase{true, 40123, false}, TCase{true, 5000, true},
-                           TCase{false, 0, true}}) {
+    for (const TCase& c :
+         {TCase{true, 0, false}, TCase{true, 40123, false}, TCase{true, 5000, true}, TCase{false, 0, true}}) {
         EXPECT_EQ(conn.RpcServerChangeWanted(c.Run, c.Port), c.Change) << c.Run << " " << c.Port;
         const uint16_t tcpPort = c.Port == 40123 ? 40124 : c.Port;
         EXPECT_EQ(conn.TcpServerChangeWanted(c.Run, tcpPort), c.Change) << c.Run << " " << tcpPort;

@@ -11,8 +11,13 @@ class FakeHost : public TQZ_DeviceStatusHost {
 public:
     std::vector<std::string> Intervals{"  1ms", "  2ms", "  5ms", " 10ms", " 20ms", " 50ms", "100ms",
                                        "200ms", "500ms", "   1s", "   2s", "   5s", "  10s", "  20s"};
-    std::vector<std::string> Modes{"Phase", "Phase Average", "Frequency", "Frequency Average",
-                                   "Phase Difference", "Phase Avg Difference", "Raw Data"};
+    std::vector<std::string> Modes{"Phase",
+                                   "Phase Average",
+                                   "Frequency",
+                                   "Frequency Average",
+                                   "Phase Difference",
+                                   "Phase Avg Difference",
+                                   "Raw Data"};
     std::vector<std::string> Scramblers{"   Off", " Auto", "  Trim"};
     int interval = -1, mode = -1, scrambler = -1, intervalMs = 0;
     std::vector<std::string> errors, warnings, infos, marker;
@@ -42,7 +47,10 @@ public:
         return h;
     }
     void SelectInterval(int e) override { interval = e; }
-    std::string IntervalText() override { return interval < 0 ? "" : Intervals[static_cast<size_t>(interval)]; }
+    std::string IntervalText() override
+    {
+        return interval < 0 ? "" : Intervals[static_cast<size_t>(interval)];
+    }
     void SelectMode(int e) override { mode = e; }
     int SelectedMode() override { return mode; }
     std::string ModeText() override { return Modes[static_cast<size_t>(mode)]; }

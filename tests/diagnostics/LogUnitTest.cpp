@@ -120,9 +120,8 @@ TEST_F(LogUnitTest, AnotherThreadShowsItsOwnIdentifier)
     log.SetFileName("");
     const auto lines = SplitCrLf(zvtest::ReadFile(name));
     auto find = [&](const std::string& text) {
-        return *std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.size() > 22 && l.substr(22) == text;
-        });
+        return *std::find_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.size() > 22 && l.substr(22) == text; });
     };
     const std::string worker = find("worker");
     const std::string back = find("main again");

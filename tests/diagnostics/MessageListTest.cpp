@@ -8,7 +8,10 @@
 
 namespace {
 
-TMessageList::TClock FixedClock() { return [] { return std::string("07.12.2017 14:03:07"); }; }
+TMessageList::TClock FixedClock()
+{
+    return [] { return std::string("07.12.2017 14:03:07"); };
+}
 
 TEST(MessageListTest, KeepsTheNewestHundredEntries)
 {

@@ -238,7 +238,8 @@ TEST_F(DisplayUpdateTest, LedsFollowEveryDrawnColumn)
 
 /// Draws one report per call and returns, per column drawn, whether it was
 /// drawn while erasing.
-std::vector<bool> SweepOneByOne(TFakeData& data, TDisplayUpdate& display, const TDisplayTick& tick, int reports)
+std::vector<bool> SweepOneByOne(TFakeData& data, TDisplayUpdate& display, const TDisplayTick& tick,
+                                int reports)
 {
     std::vector<bool> erasing;
     for (int i = 0; i < reports; ++i) {
@@ -313,7 +314,8 @@ TEST(DisplayUpdateCursorTest, ManyColumnsPerTickGiveThePictureOfOnePerTick)
             many.data.AddReports(block);
             many.display.UpdateGraph(tick);
             ASSERT_EQ(one.display.GetLastDrawnColumn(), many.display.GetLastDrawnColumn());
-            ASSERT_TRUE(one.graph.Image() == many.graph.Image()) << "persist " << persist << ", block " << step;
+            ASSERT_TRUE(one.graph.Image() == many.graph.Image())
+                << "persist " << persist << ", block " << step;
         }
     }
     ProgramValues = saved;

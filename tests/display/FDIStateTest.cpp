@@ -72,7 +72,7 @@ TEST_F(FDIStateTest, CurrentColourIsTheLastColumnsState)
     EXPECT_EQ(state_.CurrentColour(7), TLedColour::Inactive);
     state_.UpdateCard(1, 0);
     EXPECT_EQ(state_.CurrentColour(5), TLedColour::WasHigh);
-    EXPECT_EQ(state_.CurrentColour(331), TLedColour::High); // another card's column
+    EXPECT_EQ(state_.CurrentColour(331), TLedColour::High);    // another card's column
     EXPECT_EQ(state_.CurrentColour(32), TLedColour::Inactive); // no LED 032
 }
 
@@ -94,7 +94,7 @@ TEST_F(FDIStateTest, ClickRules)
     EXPECT_EQ(state_.RightClick(5), TLedColour::Inactive);
     EXPECT_TRUE(values_.LEDWasHigh[5]); // switching off keeps the memory ...
     EXPECT_EQ(state_.RightClick(5), TLedColour::Low);
-    EXPECT_FALSE(values_.LEDWasHigh[5]); // ... switching on clears it
+    EXPECT_FALSE(values_.LEDWasHigh[5]);            // ... switching on clears it
     EXPECT_EQ(state_.RightClick(32), std::nullopt); // no LED 032
     EXPECT_EQ(state_.LeftClick(-1), std::nullopt);
 }
@@ -112,8 +112,8 @@ TEST(FDIStateNames, LedNumberFromName)
 
 TEST(FDIStatePanels, VisibleCardsFollowReportAndBitsMenu)
 {
-    EXPECT_EQ(TFDIState::HighestVisibleCard(1, 3), 1); // 2 cards, "0..127": Panel0, Panel1
-    EXPECT_EQ(TFDIState::HighestVisibleCard(1, 0), 0); // "0..31": Panel0 only
+    EXPECT_EQ(TFDIState::HighestVisibleCard(1, 3), 1);   // 2 cards, "0..127": Panel0, Panel1
+    EXPECT_EQ(TFDIState::HighestVisibleCard(1, 0), 0);   // "0..31": Panel0 only
     EXPECT_EQ(TFDIState::HighestVisibleCard(-1, 3), -1); // no FDI report: none
     EXPECT_EQ(TFDIState::HighestVisibleCard(3, 2), 2);
 }

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GraphTraceRowTest, ClampsChannelsInsideTheBorderAndRounds)
 {
     EXPECT_EQ(GraphTraceRow(50, 2, 314), 107);
-    EXPECT_EQ(GraphTraceRow(1e9, 3, 314), 3);   // 157 - 154
+    EXPECT_EQ(GraphTraceRow(1e9, 3, 314), 3); // 157 - 154
     EXPECT_EQ(GraphTraceRow(-1e9, 3, 314), 311);
     EXPECT_EQ(GraphTraceRow(std::numeric_limits<double>::infinity(), 12, 314), 12);
     EXPECT_EQ(GraphTraceRow(std::nan(""), 1, 314), 157);
@@ -91,7 +91,11 @@ TEST(GraphScaleTextTest, OnlyAPositiveFiniteScaleIsValid)
     const struct {
         double Scale;
         bool Valid;
-    } cases[] = {{200, true}, {0.01, true}, {0, false}, {-5, false}, {std::numeric_limits<double>::infinity(), false},
+    } cases[] = {{200, true},
+                 {0.01, true},
+                 {0, false},
+                 {-5, false},
+                 {std::numeric_limits<double>::infinity(), false},
                  {std::numeric_limits<double>::quiet_NaN(), false}};
     for (const auto& c : cases)
         EXPECT_EQ(GraphScaleValid(c.Scale), c.Valid) << c.Scale;

@@ -37,7 +37,8 @@ TEST(NextScaleStepTest, OneTwoFiveSeries)
 {
     const struct {
         double In, Out;
-    } cases[] = {{200, 200}, {201, 500}, {0.3, 0.5}, {1, 1}, {1.01, 2}, {7, 10}, {0.0011, 0.002}, {0, 0}, {-5, 0}};
+    } cases[] = {{200, 200}, {201, 500},      {0.3, 0.5}, {1, 1}, {1.01, 2},
+                 {7, 10},    {0.0011, 0.002}, {0, 0},     {-5, 0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(NextScaleStep(c.In), c.Out) << c.In;
     EXPECT_EQ(NextScaleStep(std::numeric_limits<double>::infinity()), 0);

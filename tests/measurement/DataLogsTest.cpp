@@ -20,7 +20,8 @@ protected:
         data.SetLogClock([] { return LocalTime(2017, 12, 7, 14, 3, 7, 123); });
         data.SetMarkerDefault("0");
         data.OnError = [this](const std::string& m) { errors.push_back(m); };
-        data.SetReportLogSink([this](const std::string& line, int kind) { reportLog.emplace_back(kind, line); });
+        data.SetReportLogSink(
+            [this](const std::string& line, int kind) { reportLog.emplace_back(kind, line); });
     }
     ~DataLogs() override
     {
@@ -63,13 +64,13 @@ TEST_F(DataLogs, PhaseModeRecords)
     data.ReSync("Resync text");
     ASSERT_TRUE(data.ExtractData(Report("0000", {V1})));
 
-    EXPECT_EQ(File(0), "\r\n" + Stamp + "0" + V1 + "\r\n" + Stamp + "1;0000000A" + V2 + "\r\n\r\nResync text" +
-                           "\r\n" + Stamp + "0" + V1);
+    EXPECT_EQ(File(0), "\r\n" + Stamp + "0" + V1 + "\r\n" + Stamp + "1;0000000A" + V2 +
+                           "\r\n\r\nResync text" + "\r\n" + Stamp + "0" + V1);
     // No frequencies in the first report, and none while suppressed after the re-sync.
     EXPECT_EQ(File(1), "\r\n" + Stamp + "1;0000000A" + "     10000.00000000000" + "         0.00000000000" +
                            "\r\n\r\nResync text");
-    EXPECT_EQ(File(2), "\r\n" + Stamp + "0" + Zero + "\r\n" + Stamp + "1;0000000A" + Zero + "\r\n\r\nResync text" +
-                           "\r\n" + Stamp + "0" + Zero);
+    EXPECT_EQ(File(2), "\r\n" + Stamp + "0" + Zero + "\r\n" + Stamp + "1;0000000A" + Zero +
+                           "\r\n\r\nResync text" + "\r\n" + Stamp + "0" + Zero);
 
     const std::string stamp = "171207 140307,123 "; // report log: the module-wide separator
     const std::vector<std::pair<int, std::string>> expected = {

@@ -14,7 +14,10 @@ using Clock = std::chrono::system_clock;
 
 class DataSampler : public ::testing::Test {
 protected:
-    TZVM_Clock FixedClock() { return [this] { return now; }; }
+    TZVM_Clock FixedClock()
+    {
+        return [this] { return now; };
+    }
     std::string Pattern(const std::string& suffix) const { return dir.File(suffix); }
     zvtest::TempDir dir;
     Clock::time_point now = LocalTime(2017, 12, 7, 14, 3, 7, 123);
@@ -233,7 +236,8 @@ TEST_F(DataSampler, NewDayFileThatCannotBeCreatedIsToldOnceHeldAndTriedAgain)
     now += std::chrono::milliseconds(500); // too soon to try again
     sampler.WriteRecord("0", "", "C");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "DataSampler.OpenFile: Cannot create file \"" + next + "\". No such file or directory");
+    EXPECT_EQ(errors[0],
+              "DataSampler.OpenFile: Cannot create file \"" + next + "\". No such file or directory");
     EXPECT_EQ(log.Count("ERROR: " + errors[0]), 1u);
     EXPECT_TRUE(sampler.IsOpen());
     EXPECT_GT(sampler.BacklogBytes(), 0u);
@@ -263,8 +267,8 @@ TEST_F(DataSampler, ClosingWhileTheNewDayFileIsMissingTellsWhatWasNotWritten)
     sampler.Close();
     EXPECT_FALSE(sampler.IsOpen());
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1],
-              "DataSampler.Close: " + dir.File("171208_1_Phase.txt") + ": 22 bytes not written, 0 records dropped");
+    EXPECT_EQ(errors[1], "DataSampler.Close: " + dir.File("171208_1_Phase.txt") +
+                             ": 22 bytes not written, 0 records dropped");
 }
 
 TEST_F(DataSampler, ARecordCutByAFullDiskIsNeverLeftTornInTheFile)
@@ -285,7 +289,8 @@ TEST_F(DataSampler, ARecordCutByAFullDiskIsNeverLeftTornInTheFile)
     }
     EXPECT_EQ(zvtest::ReadFile(sampler.FileName()), whole);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1], "DataSampler.Close: " + sampler.FileName() + ": 53 bytes not written, 0 records dropped");
+    EXPECT_EQ(errors[1],
+              "DataSampler.Close: " + sampler.FileName() + ": 53 bytes not written, 0 records dropped");
 }
 
 TEST_F(DataSampler, DeletedFolderIsToldOnceAndTheSeriesGoesOnInANewFileThere)
@@ -303,8 +308,8 @@ TEST_F(DataSampler, DeletedFolderIsToldOnceAndTheSeriesGoesOnInANewFileThere)
     sampler.WriteRecord("0", "", "B");
     sampler.WriteRecord("0", "", "C");
     const std::string gone = "DataSampler.Write: " + first +
-                             ": the file or its folder was deleted; the records go on in a new file in " + folder +
-                             "/ once the folder is there again";
+                             ": the file or its folder was deleted; the records go on in a new file in " +
+                             folder + "/ once the folder is there again";
     EXPECT_EQ(errors, std::vector<std::string>{gone});
     EXPECT_EQ(log.Count("ERROR: " + gone), 1u);
     EXPECT_TRUE(sampler.IsOpen());

@@ -19,7 +19,10 @@ public:
             throw EConvertError("'" + std::string(aValue) + "' is not a valid floating point value");
         added.emplace_back(Kanal, std::string(aValue));
     }
-    void AddRawData(std::string_view aItem, int32_t Kanal) override { added.emplace_back(Kanal, std::string(aItem)); }
+    void AddRawData(std::string_view aItem, int32_t Kanal) override
+    {
+        added.emplace_back(Kanal, std::string(aItem));
+    }
     bool EndReport(std::string_view) override
     {
         ++endReports;
@@ -113,7 +116,8 @@ TEST_F(Extraction, FailingValueDropsTheRestOfTheReport)
     EXPECT_EQ(data.endReports, 1);
     EXPECT_EQ(data.ChannelCount, 3);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "ExtractData Exception(EConvertError): '" + Value(5) + "' is not a valid floating point value");
+    EXPECT_EQ(errors[0],
+              "ExtractData Exception(EConvertError): '" + Value(5) + "' is not a valid floating point value");
 }
 
 TEST_F(Extraction, HeaderThatIsNotHexGoesToTheCaller)
@@ -169,7 +173,8 @@ TEST(DataManagementBase, AbstractOperationsRaise)
         base.GetMaxKanal();
         FAIL();
     } catch (const EQZ_Exception& e) {
-        EXPECT_STREQ(e.what(), "In abgeleiteten Klassen \xFC" "berschreiben: GetMaxKanal");
+        EXPECT_STREQ(e.what(), "In abgeleiteten Klassen \xFC"
+                               "berschreiben: GetMaxKanal");
     }
     EXPECT_THROW(base.AddValueString("x", 1), EQZ_Exception);
     EXPECT_THROW(base.AddRawData("x", 1), EQZ_Exception);

@@ -16,8 +16,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using meastest::LocalTime;
 
@@ -80,9 +79,8 @@ std::string Gate(int64_t n, const std::string& header = "0000")
 
 // The data object with all three log series in a temporary folder, fed the
 // way the report thread feeds it.
-class Replay : public ::testing::Test
-{
-  protected:
+class Replay : public ::testing::Test {
+protected:
     Replay() { Fresh(); }
     ~Replay() override { SetDataSamplerDecimalSeparator(','); }
 
@@ -193,7 +191,9 @@ TEST_F(Replay, NoFrequencyIsComputedAcrossLostData)
          2},
         // Nobody told: the phase step spans four gates.
         {"reports lost unannounced", {Gate(0), Gate(1), Gate(2), Gate(6), Gate(7)}, 3},
-        {"looping replay starts again", {Gate(0), Gate(1), Gate(2), "7022;replay wrap: x.txt", Gate(0), Gate(1)}, 3},
+        {"looping replay starts again",
+         {Gate(0), Gate(1), Gate(2), "7022;replay wrap: x.txt", Gate(0), Gate(1)},
+         3},
         {"recording starts again unannounced", {Gate(0), Gate(1), Gate(2), Gate(0), Gate(1)}, 3},
         // A value one character longer than its field shifts every record after it.
         {"value longer than its field",

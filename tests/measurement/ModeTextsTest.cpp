@@ -63,8 +63,10 @@ TEST_F(ModeTexts, PhaseModeFirstReportHasNoFrequencies)
 TEST_F(ModeTexts, PhaseModeSecondReportGivesTenKilohertz)
 {
     data.SetLost(2);
-    ASSERT_TRUE(data.ExtractData(Report("0000", {"+000000000123.456000000000", "+000000000200.000000000000"})));
-    ASSERT_TRUE(data.ExtractData(Report("0000", {"+000000000133.456000000000", "+000000000210.000000000000"})));
+    ASSERT_TRUE(
+        data.ExtractData(Report("0000", {"+000000000123.456000000000", "+000000000200.000000000000"})));
+    ASSERT_TRUE(
+        data.ExtractData(Report("0000", {"+000000000133.456000000000", "+000000000210.000000000000"})));
     EXPECT_DOUBLE_EQ(data.GetFrequ(1), 10000.0);
     EXPECT_DOUBLE_EQ(data.GetFrequ(2), 10000.0);
     const std::string column = " |10000.00000000000 Hz";
@@ -92,21 +94,24 @@ TEST_F(ModeTexts, FrequencyModeLines)
 {
     const std::string v = "+0000010000.00000000000000"; // 10 000 kHz
     ASSERT_TRUE(data.ExtractData(Report("3104", {v})));
-    const std::string line = CrLf + "     " + "  10000000.00000000000" + " Hz" + " |        " + "+0.0000000E+00" + "    |";
+    const std::string line =
+        CrLf + "     " + "  10000000.00000000000" + " Hz" + " |        " + "+0.0000000E+00" + "    |";
     EXPECT_EQ(data.GetLineText(1), line);
     // The combination's offset is taken before its nominal frequency exists.
-    const std::string lc = "  LC:" + std::string("         0.00000000000") + " Hz" + " |        " + "-1.0000000E+00" + "    |";
+    const std::string lc =
+        "  LC:" + std::string("         0.00000000000") + " Hz" + " |        " + "-1.0000000E+00" + "    |";
     EXPECT_EQ(data.GetLinCombLine(), lc);
-    const std::string header = "Header: 3104,  Lost: 0" + CrLf + CrLf + std::string(11, ' ') + "abs. Frequency" +
-                               std::string(6, ' ') + "|rel.Freq.Offset(Re-Center)|" + CrLf + " " +
-                               std::string(30, '-') + "|" + std::string(26, '-') + "|";
+    const std::string header = "Header: 3104,  Lost: 0" + CrLf + CrLf + std::string(11, ' ') +
+                               "abs. Frequency" + std::string(6, ' ') + "|rel.Freq.Offset(Re-Center)|" +
+                               CrLf + " " + std::string(30, '-') + "|" + std::string(26, '-') + "|";
     EXPECT_EQ(data.GetDisplayText(), header + line + CrLf + CrLf + lc);
     EXPECT_EQ(data.GetFrequColumns(), "  10000000.00000000000         0.00000000000");
     EXPECT_EQ(data.GetValueColumns(), "");
 
     // 1.25e-5 above the nominal frequency, limits at both ends, unreadable text.
-    ASSERT_TRUE(data.ExtractData(Report("3104", {"+0000010000.12500000000000", "+0000200000.00000000000000",
-                                                 "+0000000001.00000000000000", "+00000000xx.00000000000000"})));
+    ASSERT_TRUE(
+        data.ExtractData(Report("3104", {"+0000010000.12500000000000", "+0000200000.00000000000000",
+                                         "+0000000001.00000000000000", "+00000000xx.00000000000000"})));
     EXPECT_DOUBLE_EQ(data.GetFrequ(2), 131072000.0);
     EXPECT_DOUBLE_EQ(data.GetFrequ(3), 4000.0);
     EXPECT_DOUBLE_EQ(data.GetFrequ(4), 0.0);
@@ -122,8 +127,9 @@ TEST_F(ModeTexts, PhaseDifferenceModeLines)
     EXPECT_EQ(data.GetLineText(2), CrLf + v + " Pd |");
     EXPECT_DOUBLE_EQ(data.PhaDiff(2, 0), -2.25);
     EXPECT_EQ(data.GetPhaDiffColumns(), v + v);
-    const std::string header = "Header: 4000,  Lost: 0" + CrLf + CrLf + std::string(8, ' ') + "Phase Difference" +
-                               std::string(6, ' ') + "|" + CrLf + " " + std::string(29, '-') + "|";
+    const std::string header = "Header: 4000,  Lost: 0" + CrLf + CrLf + std::string(8, ' ') +
+                               "Phase Difference" + std::string(6, ' ') + "|" + CrLf + " " +
+                               std::string(29, '-') + "|";
     EXPECT_EQ(data.GetDisplayText(), header + CrLf + v + " Pd |" + CrLf + v + " Pd |");
 }
 
@@ -136,8 +142,8 @@ TEST_F(ModeTexts, RawModeLines)
     };
     data.SetFrequConvMode(1);
     ASSERT_TRUE(data.ExtractRawData(RawReport("6000", {"1A2B 0C3D 1FFF"})));
-    const std::string line1 = local(CrLf + " 1A2B 0C3D 1FFF |   " + "          8191.00000000000" + Dashed + " |" +
-                                    std::string(13, ' ') + "0.00000000000" + " Pd");
+    const std::string line1 = local(CrLf + " 1A2B 0C3D 1FFF |   " + "          8191.00000000000" + Dashed +
+                                    " |" + std::string(13, ' ') + "0.00000000000" + " Pd");
     EXPECT_EQ(line1.size(), 101u);
     EXPECT_EQ(data.GetLineText(1), line1);
     const std::string header = "Header: 6000,  Lost: 0" + CrLf + CrLf + "  T3   T2   T1  |" + TitleA +
@@ -148,8 +154,9 @@ TEST_F(ModeTexts, RawModeLines)
     // Lower-case digits are read; T1 = $2FFF advances 4096 periods in 1 ms.
     ASSERT_TRUE(data.ExtractRawData(RawReport("6000", {"0000 0000 2fff"})));
     EXPECT_DOUBLE_EQ(data.GetFrequ(1), 4096000.0);
-    const std::string line2 = local(CrLf + " 0000 0000 2FFF |   " + std::string(12, ' ') + "12287.00000000" +
-                                    " | 4096000.00000000 Hz" + " |" + std::string(16, ' ') + "0.00000000" + " Pd");
+    const std::string line2 =
+        local(CrLf + " 0000 0000 2FFF |   " + std::string(12, ' ') + "12287.00000000" +
+              " | 4096000.00000000 Hz" + " |" + std::string(16, ' ') + "0.00000000" + " Pd");
     EXPECT_EQ(data.GetLineText(1), line2);
     EXPECT_EQ(data.GetLinCombLine(), local(std::string(40, ' ') + "LC:" + "         0.00000000000 Hz"));
     EXPECT_DOUBLE_EQ(data.FrequConv(1, 1), 8192000.0); // 5 MHz side doubled for the graph
@@ -169,7 +176,8 @@ TEST_F(ModeTexts, RawModeCounterWrapAndBadItem)
 
     EXPECT_FALSE(data.ExtractRawData(RawReport("6000", {"0000 0000 0011", "00G0 0000 0010"})));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "GetReport.ExtractRawData Exception(EConvertError): '$00G0' is not a valid integer value");
+    EXPECT_EQ(errors[0],
+              "GetReport.ExtractRawData Exception(EConvertError): '$00G0' is not a valid integer value");
 }
 
 TEST_F(ModeTexts, ModeSevenShowsNoMeasurementData)
@@ -216,10 +224,11 @@ TEST_F(ModeTexts, ModeChangeLogLinesAndSuppression)
 TEST_F(ModeTexts, BadValueIsLoggedAndDropsTheReport)
 {
     meastest::DebugLogCapture log;
-    EXPECT_FALSE(data.ExtractData(Report("0000", {"+000000000123.456000000000", "+00000000012x.456000000000"})));
+    EXPECT_FALSE(
+        data.ExtractData(Report("0000", {"+000000000123.456000000000", "+00000000012x.456000000000"})));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0],
-              "ExtractData Exception(EConvertError): '+00000000012x.456000000000' is not a valid floating point value");
+    EXPECT_EQ(errors[0], "ExtractData Exception(EConvertError): '+00000000012x.456000000000' is not a valid "
+                         "floating point value");
     EXPECT_EQ(log.Count("ERROR: DataManagement.AddValueString Exception(EConvertError): "), 1u);
     EXPECT_EQ(log.Count("aValue=+00000000012x.456000000000, Kanal=2"), 1u);
     EXPECT_EQ(log.Count("ValueHeader.Mode=0"), 1u);

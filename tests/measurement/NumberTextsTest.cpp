@@ -52,19 +52,19 @@ double FromBits(uint64_t bits)
 }
 
 // Counts the mismatches and shows the first few.
-class TMismatches
-{
-  public:
+class TMismatches {
+public:
     void Check(double v, int precision, const std::string& got, const std::string& want)
     {
         if (got == want)
             return;
         if (++count_ <= 5)
-            ADD_FAILURE() << std::hexfloat << v << " with " << precision << ": " << got << " instead of " << want;
+            ADD_FAILURE() << std::hexfloat << v << " with " << precision << ": " << got << " instead of "
+                          << want;
     }
     long Count() const { return count_; }
 
-  private:
+private:
     long count_ = 0;
 };
 
@@ -148,7 +148,8 @@ TEST(NumberTexts, FixedBreaksExactTiesToEven)
         for (uint64_t j = 1; j < 4000; j += 2)
             for (double whole : {0.0, 1.0, 7.0, 76.0, 8191.0, 1e6, 1e7 + 3.0})
                 for (double sign : {1.0, -1.0}) {
-                    const double v = sign * (whole + std::ldexp(static_cast<double>(j % (uint64_t{2} << d)), -(d + 1)));
+                    const double v =
+                        sign * (whole + std::ldexp(static_cast<double>(j % (uint64_t{2} << d)), -(d + 1)));
                     CheckFixed(m, v, d);
                 }
     EXPECT_EQ(m.Count(), 0);
@@ -294,11 +295,13 @@ TEST(NumberTexts, ReadDigitsTakesOnlyDigits)
         {"0000000000123456789", true, 123456789},
         {"9999999999999999999", true, 9999999999999999999ULL},
         {"99999999999999999999", false, 0}, // 20 digits
-        {"1234567:", false, 0},              // the characters either side of the digits
+        {"1234567:", false, 0},             // the characters either side of the digits
         {"/2345678", false, 0},
         {"12345 78", false, 0},
         {"123456789-", false, 0},
-        {"1234\x80" "678", false, 0},
+        {"1234\x80"
+         "678",
+         false, 0},
     };
     for (const auto& c : cases) {
         uint64_t v = 0;

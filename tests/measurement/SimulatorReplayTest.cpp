@@ -85,8 +85,10 @@ TEST_P(SimulatorReplay, GivesTheFrequenciesTheSimulatorWasSetTo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SimulatorReplay,
-                         ::testing::Values(ReplayCase{"Phase1s", 0, 9, 1e-6}, ReplayCase{"Frequency1s", 2, 9, 1e-6},
-                                           ReplayCase{"Phase10ms", 0, 3, 1e-4}, ReplayCase{"RawData1ms", 6, 0, 2.0}),
+                         ::testing::Values(ReplayCase{"Phase1s", 0, 9, 1e-6},
+                                           ReplayCase{"Frequency1s", 2, 9, 1e-6},
+                                           ReplayCase{"Phase10ms", 0, 3, 1e-4},
+                                           ReplayCase{"RawData1ms", 6, 0, 2.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

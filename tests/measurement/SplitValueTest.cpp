@@ -59,9 +59,10 @@ TEST(SplitValue, ReadsTheFractionAsFromCharsDoes)
 TEST(SplitValue, RejectsWhatIsNoValue)
 {
     int D = 0;
-    for (const char* bad : {"+000000000123,456000000000", // other separator
-                            "+000000000123456000000000", ".5", "+0000000x0123.456000000000",
-                            "+000000000123.45600000000x", "+99999999999999999999.5", std::string("+12\0.5", 6).c_str()}) {
+    for (const char* bad :
+         {"+000000000123,456000000000", // other separator
+          "+000000000123456000000000", ".5", "+0000000x0123.456000000000", "+000000000123.45600000000x",
+          "+99999999999999999999.5", std::string("+12\0.5", 6).c_str()}) {
         EXPECT_THROW(SplitValue(bad, '.', D), EConvertError) << bad;
     }
 }
@@ -183,9 +184,9 @@ TEST(SplitValue, WrapPeriodsGivesTheDifferenceNearestZero)
         double expected;
     };
     const TCase cases[] = {
-        {{-999999999990, -0.75}, 1000000000000, 9.25},        // the field wrapped between the readings
-        {{999999999990, 0.25}, 1000000000000, -9.75},         // and backwards
-        {{12, 0.5}, 1000000000000, 12.5},                     // small differences stay as they are
+        {{-999999999990, -0.75}, 1000000000000, 9.25}, // the field wrapped between the readings
+        {{999999999990, 0.25}, 1000000000000, -9.75},  // and backwards
+        {{12, 0.5}, 1000000000000, 12.5},              // small differences stay as they are
         {{-499999999999, -0.5}, 1000000000000, -499999999999.5},
         {{500000000000, 0.0}, 1000000000000, -500000000000.0}, // the half modulus belongs below
         {{-250000000003, 0.0}, 500000000000, 249999999997.0},  // halved phases: half the modulus

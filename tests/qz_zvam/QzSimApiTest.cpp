@@ -31,22 +31,20 @@ TEST(QzSimApi, OpensEveryLocalFormAndRefusesBadOnes)
         const char* open;
         const char* error;
     };
-    for (const TBad& bad : {TBad{"NOPE-1", "Unknown device 'NOPE-1'"},
-                            TBad{"ZVM-SIM-1 channels=30", "channels=30: must be a whole number from 1 to 24"},
-                            TBad{"ZVM-SIM-1 freq=7", "must be 5 or 10"},
-                            TBad{"ZVM-SIM-1 overflow=0", "report number '0'"},
-                            TBad{"ZVM-SIM-1 error=3:1234", "7800 to 7FFF"},
-                            TBad{"ZVM-SIM-1 fpm=2e-8", "fpm=2e-8: must be an Allan deviation at 1 s from 0 to 1e-8"},
-                            TBad{"ZVM-SIM-1 rwfm3=-1e-12", "from 0 to 1e-8"},
-                            TBad{"ZVM-SIM-1 wfm25=1e-12", "Unknown device 'ZVM-SIM-1 wfm25=1e-12'"},
-                            TBad{"SERVER:1.2.3", "Invalid IPv4 address '1.2.3'"},
-                            TBad{"TCP:127.0.0.1:99999", "Invalid port '99999'"},
-                            TBad{"TCP:127.0.0.1:0", "Port 0"},
-                            TBad{"FILE:", "needs the path"},
-                            TBad{"FILE:/nonexistent/rec.txt", "Cannot open recorded file /nonexistent/rec.txt"},
-                            TBad{"FILE:/tmp/x.txt channels=3", "does not apply to a recorded file"},
-                            TBad{"ZVM-SIM-1 USERID=300", "Invalid user ID"},
-                            TBad{"1.2.3.4.5", "Invalid IPv4 address"}}) {
+    for (const TBad& bad :
+         {TBad{"NOPE-1", "Unknown device 'NOPE-1'"},
+          TBad{"ZVM-SIM-1 channels=30", "channels=30: must be a whole number from 1 to 24"},
+          TBad{"ZVM-SIM-1 freq=7", "must be 5 or 10"}, TBad{"ZVM-SIM-1 overflow=0", "report number '0'"},
+          TBad{"ZVM-SIM-1 error=3:1234", "7800 to 7FFF"},
+          TBad{"ZVM-SIM-1 fpm=2e-8", "fpm=2e-8: must be an Allan deviation at 1 s from 0 to 1e-8"},
+          TBad{"ZVM-SIM-1 rwfm3=-1e-12", "from 0 to 1e-8"},
+          TBad{"ZVM-SIM-1 wfm25=1e-12", "Unknown device 'ZVM-SIM-1 wfm25=1e-12'"},
+          TBad{"SERVER:1.2.3", "Invalid IPv4 address '1.2.3'"},
+          TBad{"TCP:127.0.0.1:99999", "Invalid port '99999'"}, TBad{"TCP:127.0.0.1:0", "Port 0"},
+          TBad{"FILE:", "needs the path"},
+          TBad{"FILE:/nonexistent/rec.txt", "Cannot open recorded file /nonexistent/rec.txt"},
+          TBad{"FILE:/tmp/x.txt channels=3", "does not apply to a recorded file"},
+          TBad{"ZVM-SIM-1 USERID=300", "Invalid user ID"}, TBad{"1.2.3.4.5", "Invalid IPv4 address"}}) {
         const std::string error = Open(bad.open);
         EXPECT_NE(error.find(bad.error), std::string::npos) << bad.open << " -> " << error;
     }
@@ -126,10 +124,12 @@ TEST(QzSimApi, EveryModeHasItsReportForm)
         unsigned header; // gate 3 (10 ms), scrambler auto
         size_t length;
     };
-    for (const TCase& c : {TCase{0, 0x0310, 4 + 3 * 27}, TCase{1, 0x1310, 4 + 3 * 27}, TCase{2, 0x2310, 4 + 3 * 27},
-                           TCase{3, 0x3310, 4 + 3 * 27}, TCase{4, 0x4310, 4 + 3 * 27}, TCase{5, 0x5310, 4 + 3 * 27},
-                           TCase{6, 0x6310, 4 + 3 * 16}}) {
-        ASSERT_EQ(Open(std::string(Fast) + "channels=3 gate=3 scrambler=1 mode=" + std::to_string(c.mode)), "");
+    for (const TCase& c :
+         {TCase{0, 0x0310, 4 + 3 * 27}, TCase{1, 0x1310, 4 + 3 * 27}, TCase{2, 0x2310, 4 + 3 * 27},
+          TCase{3, 0x3310, 4 + 3 * 27}, TCase{4, 0x4310, 4 + 3 * 27}, TCase{5, 0x5310, 4 + 3 * 27},
+          TCase{6, 0x6310, 4 + 3 * 16}}) {
+        ASSERT_EQ(Open(std::string(Fast) + "channels=3 gate=3 scrambler=1 mode=" + std::to_string(c.mode)),
+                  "");
         const std::string report = NextData();
         EXPECT_EQ(HeaderOf(report), c.header) << report;
         EXPECT_EQ(report.size(), c.length) << report;
@@ -168,7 +168,8 @@ TEST(QzSimApi, RawItemsUnwrapToTheChannelFrequency)
             if (lastT1[k] >= t1)
                 wraps[k] += 131072;
             lastT1[k] = t1;
-            const double phase = static_cast<double>(wraps[k]) + (static_cast<double>(t1) - (t2 - t3 / 8192) * freq[k] / 1e7);
+            const double phase =
+                static_cast<double>(wraps[k]) + (static_cast<double>(t1) - (t2 - t3 / 8192) * freq[k] / 1e7);
             if (n > 0) {
                 freq[k] = (phase - prev[k]) * 1000.0;
                 EXPECT_NEAR(freq[k], k == 0 ? 1e7 : 5e6, 2.0) << "report " << n << " channel " << k + 1;
@@ -246,11 +247,17 @@ TEST(QzSimApi, InjectedFaultsArriveAtTheirReportNumber)
         const char* text; ///< start of its text
     };
     const TCase cases[] = {
-        {"error=3:7F23", 1, "7F23;"},      {"resync=3", 1, "7F51;"}, {"suppress=3", 1, "7022;"},
-        {"block=3:2", 1, "7002;"},         {"lost=3", 3, "Connection to ZVM-SIM-1 lost"},
-        {"lost4=3", 4, "Connection to"},   {"fatal=3", 9, "Fatal error"},
-        {"malformed=3", 1, "ZQ7!"},        {"malformed=3:short", 1, "31"},
-        {"warn=3", 0, "ZVM-SIM-1: simulated notice"}, {"end=3", 7, "ZVM-SIM-1: simulated end"},
+        {"error=3:7F23", 1, "7F23;"},
+        {"resync=3", 1, "7F51;"},
+        {"suppress=3", 1, "7022;"},
+        {"block=3:2", 1, "7002;"},
+        {"lost=3", 3, "Connection to ZVM-SIM-1 lost"},
+        {"lost4=3", 4, "Connection to"},
+        {"fatal=3", 9, "Fatal error"},
+        {"malformed=3", 1, "ZQ7!"},
+        {"malformed=3:short", 1, "31"},
+        {"warn=3", 0, "ZVM-SIM-1: simulated notice"},
+        {"end=3", 7, "ZVM-SIM-1: simulated end"},
     };
     for (const TCase& c : cases) {
         TClosePort closer;

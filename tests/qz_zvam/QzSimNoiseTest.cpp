@@ -15,8 +15,7 @@
 using namespace qzsim;
 using namespace qztest;
 
-namespace
-{
+namespace {
 
 /// Overlapping Allan deviation of the time error x (s) at averaging factor m.
 double Oadev(const std::vector<double>& x, double tau0, size_t m)
@@ -66,8 +65,8 @@ double ExpectedAdev(ENoiseType type, double level, double tau0, int64_t m)
         return level / std::sqrt(tau);
     case ENoiseType::FlickerFm:
         // The level is the floor; the first octaves of the discrete sequence stand above it.
-        return level *
-               std::sqrt(TFlickerFilter::FrequencyAllanVariance(m) / TFlickerFilter::FlatFrequencyAllanVariance());
+        return level * std::sqrt(TFlickerFilter::FrequencyAllanVariance(m) /
+                                 TFlickerFilter::FlatFrequencyAllanVariance());
     case ENoiseType::RandomWalkFm:
         return level * std::sqrt(tau);
     }

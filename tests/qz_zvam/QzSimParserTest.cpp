@@ -64,8 +64,8 @@ TEST(QzSimParser, CommandEscapesAndCommands)
 
     const auto cmds = ParseCommands(std::string("\xA9\xC6\x5F\x3F\x0C\x3B\x0A\x0F\x80\x81\x3F\x30\x3F", 13));
     const std::vector<std::pair<ECommand, int>> expected{
-        {ECommand::Interval, 9},  {ECommand::Mode, 6},        {ECommand::Scrambler, 2},
-        {ECommand::Channels, 12}, {ECommand::Channels, 11},   {ECommand::ReCenter, 0},
+        {ECommand::Interval, 9},   {ECommand::Mode, 6},        {ECommand::Scrambler, 2},
+        {ECommand::Channels, 12},  {ECommand::Channels, 11},   {ECommand::ReCenter, 0},
         {ECommand::SyncEnable, 0}, {ECommand::ClearBuffer, 0}, {ECommand::Version, 0},
         {ECommand::Unknown, 0x3F}, {ECommand::Unknown, 0x3F}};
     ASSERT_EQ(cmds.size(), expected.size());

@@ -56,8 +56,8 @@ TEST(QzSimReplay, RecorderToolSaysWhatIsWrongWithACount)
 {
     zvtest::TempDir dir;
     for (const char* bad : {"abc", "-3", "2.5"}) {
-        const std::string cmd = zvtest::BuildDir() + "/bin/zvam_record -n " + bad + " -o " + dir.File("r.txt") +
-                                " ZVM-SIM-1 2>&1";
+        const std::string cmd = zvtest::BuildDir() + "/bin/zvam_record -n " + bad + " -o " +
+                                dir.File("r.txt") + " ZVM-SIM-1 2>&1";
         std::FILE* pipe = popen(cmd.c_str(), "r");
         ASSERT_TRUE(pipe);
         std::string out;
@@ -66,8 +66,9 @@ TEST(QzSimReplay, RecorderToolSaysWhatIsWrongWithACount)
             out += buf;
         const int status = pclose(pipe);
         EXPECT_EQ(WEXITSTATUS(status), 2) << bad;
-        EXPECT_EQ(out, std::string("zvam_record: -n wants a whole number of data reports, 0 or more, not \"") + bad +
-                           "\"\n")
+        EXPECT_EQ(out,
+                  std::string("zvam_record: -n wants a whole number of data reports, 0 or more, not \"") +
+                      bad + "\"\n")
             << bad;
     }
 }

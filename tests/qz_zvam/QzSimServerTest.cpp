@@ -210,7 +210,8 @@ TEST(QzSimServer, RefusedAndVanishingPeers)
         for (int i = 0; i < 120 && (r = Get()).code == 2; ++i) {
         }
         EXPECT_EQ(r.code, 3);
-        EXPECT_NE(r.text.find("Connection to RPC server 127.0.0.1:" + std::to_string(serverPort)), std::string::npos)
+        EXPECT_NE(r.text.find("Connection to RPC server 127.0.0.1:" + std::to_string(serverPort)),
+                  std::string::npos)
             << r.text;
     }
     EXPECT_NE(Open("TCP:127.0.0.1:" + std::to_string(port)).find("Cannot connect"), std::string::npos);
@@ -270,10 +271,12 @@ TEST(QzSimServer, SecondInstanceReceivesTheSameReportsOverRpcAndTcp)
     });
     zvtest::TempDir dir;
     const std::string tool = zvtest::BuildDir() + "/bin/zvam_record -n 30 -o ";
-    const int rpc = std::system((tool + dir.File("rpc.txt") + " SERVER:127.0.0.1:" + std::to_string(servers.rpcPort) +
-                                 " 2>/dev/null").c_str());
-    const int tcp = std::system((tool + dir.File("tcp.txt") + " TCP:127.0.0.1:" + std::to_string(servers.tcpPort) +
-                                 " 2>/dev/null").c_str());
+    const int rpc = std::system(
+        (tool + dir.File("rpc.txt") + " SERVER:127.0.0.1:" + std::to_string(servers.rpcPort) + " 2>/dev/null")
+            .c_str());
+    const int tcp = std::system(
+        (tool + dir.File("tcp.txt") + " TCP:127.0.0.1:" + std::to_string(servers.tcpPort) + " 2>/dev/null")
+            .c_str());
     stop = true;
     pump.join();
     EXPECT_EQ(rpc, 0);

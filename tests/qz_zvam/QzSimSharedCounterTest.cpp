@@ -156,7 +156,8 @@ TEST(QzSimSharedCounter, RefusalsAreCountedInTheDebugFileNotWrittenOneByOne)
             ASSERT_NE(Answer(client), "<timeout>");
         int replies = 0;
         for (int i = 0; i < 400; ++i)
-            replies += Get().text == "7001;ZVM-SIM-1 simulated counter, firmware 3.1, 1 channels, 0 FDI cards";
+            replies +=
+                Get().text == "7001;ZVM-SIM-1 simulated counter, firmware 3.1, 1 channels, 0 FDI cards";
         EXPECT_EQ(replies, 32);
         client.Write("C 81\n");
         EXPECT_EQ(Answer(client), "OK");

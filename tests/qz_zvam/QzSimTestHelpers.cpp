@@ -87,7 +87,10 @@ bool TLineClient::ClosedWithin(int timeoutMs)
     return false;
 }
 
-unsigned HeaderOf(const std::string& report) { return static_cast<unsigned>(std::stoul(report.substr(0, 4), nullptr, 16)); }
+unsigned HeaderOf(const std::string& report)
+{
+    return static_cast<unsigned>(std::stoul(report.substr(0, 4), nullptr, 16));
+}
 
 std::string NextData(char sep, int maxTries)
 {

@@ -39,14 +39,16 @@ TEST_P(SignalClose, ClosesAsTheWindowDoes)
     p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=6");
     p.WriteSettings(p.BaseSettings() + "Phase_Log=True\nFrequ_Log=True\n");
     p.Start();
-    ASSERT_TRUE(WaitUntil([&] { return RecordValues(p.LogFile("_Phase.txt")).size() >= 3; }, milliseconds(15000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RecordValues(p.LogFile("_Phase.txt")).size() >= 3; }, milliseconds(15000)))
         << p.Output();
     p.Signal(GetParam());
     ASSERT_EQ(p.WaitExit(milliseconds(5000)), 0) << p.Output();
 
     ExpectOrderlyClose(p);
     const std::string debug = p.DebugLog();
-    EXPECT_NE(debug.find("Signal " + std::to_string(GetParam()) + " -> close main window"), std::string::npos);
+    EXPECT_NE(debug.find("Signal " + std::to_string(GetParam()) + " -> close main window"),
+              std::string::npos);
     // Both measurement logs were closed in order.
     EXPECT_EQ(CountOf(debug, "DataSampler.Close: "), 2u);
     EXPECT_EQ(ParseSettings(p.Settings())["Phase_Log"], "True");
@@ -118,12 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCloseCase{"InsideATwentySecondGate", "channels=4 gate=13", "GetReportThread.Execute START", ""},
         // The fatal error's box is up while the report thread waits for the
         // window; the entry is listed once the box is answered (by the close).
-        TCloseCase{"BehindAnErrorBoxTheThreadWaitsFor", "channels=4 gate=3 fatal=5", "GetReportThread: Fatal error",
-                   "Fatal error of ZVM-SIM-1 (simulated)"},
+        TCloseCase{"BehindAnErrorBoxTheThreadWaitsFor", "channels=4 gate=3 fatal=5",
+                   "GetReportThread: Fatal error", "Fatal error of ZVM-SIM-1 (simulated)"},
         // Reopening a lost connection waits up to a second for the report
         // thread, which is itself waiting in the hand-over.
-        TCloseCase{"WhileALostConnectionIsReopened", "channels=4 gate=3 lost=5", "Terminate ReportThread: Wait...",
-                   "Connection to ZVM-SIM-1 lost (simulated)"}),
+        TCloseCase{"WhileALostConnectionIsReopened", "channels=4 gate=3 lost=5",
+                   "Terminate ReportThread: Wait...", "Connection to ZVM-SIM-1 lost (simulated)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

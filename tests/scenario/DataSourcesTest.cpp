@@ -39,8 +39,9 @@ TEST(Replay, ToItsEndListsTheEndAndLogsEveryReport)
 {
     ProgramRunner p;
     const std::string recording = (p.Root() / "recording.txt").string();
-    ChildProcess recorder({Tool("zvam_record"), "-n", "60", "-o", recording, "ZVM-SIM-1 channels=4 gate=3 seed=5"},
-                          {}, p.Root().string(), (p.Root() / "record.out").string());
+    ChildProcess recorder(
+        {Tool("zvam_record"), "-n", "60", "-o", recording, "ZVM-SIM-1 channels=4 gate=3 seed=5"}, {},
+        p.Root().string(), (p.Root() / "record.out").string());
     ASSERT_EQ(recorder.WaitExit(milliseconds(20000)), 0);
     const size_t reports = DataReports(zvtest::ReadFile(recording));
     ASSERT_GE(reports, 50u);
@@ -62,8 +63,8 @@ TEST(Replay, ToItsEndListsTheEndAndLogsEveryReport)
 
 ChildProcess StartDaemon(const ProgramRunner& p, uint16_t port)
 {
-    return ChildProcess({Tool("zvam_netcounterd"), "--port", std::to_string(port), "channels=4", "gate=6"}, {},
-                        p.Root().string(), (p.Root() / "daemon.out").string());
+    return ChildProcess({Tool("zvam_netcounterd"), "--port", std::to_string(port), "channels=4", "gate=6"},
+                        {}, p.Root().string(), (p.Root() / "daemon.out").string());
 }
 
 TEST(NetworkCounter, DaemonThatDiesAndComesBackIsReopened)

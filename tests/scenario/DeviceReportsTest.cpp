@@ -15,8 +15,9 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr const char* ModeNames[] = {"Phase",        "Phase Average",        "Frequency", "Frequency Average",
-                                     "Phase Difference", "Phase Avg Difference", "Raw Data"};
+constexpr const char* ModeNames[] = {
+    "Phase",   "Phase Average", "Frequency", "Frequency Average", "Phase Difference", "Phase Avg Difference",
+    "Raw Data"};
 constexpr const char* RawWarning = "WARNING: Raw data mode only useful with 1 ms interval";
 constexpr const char* ResyncText = "Re-sync after lost data (simulated) at report 40";
 
@@ -25,8 +26,9 @@ TEST(DeviceReports, ModesGatesOverflowsResyncAndErrorsReachTheUser)
     const uint16_t rpcPort = FreePort();
     ProgramRunner p;
     p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=3 overflow=20:3,60:4 resync=40 error=50:7E10");
-    p.WriteSettings(p.BaseSettings() + "Phase_Log=True\nFrequ_Log=True\nPhDff_Log=True\nRunLocalRpcServer=True\n"
-                    + "LocalRpcServerPort=" + std::to_string(rpcPort) + "\n");
+    p.WriteSettings(p.BaseSettings() +
+                    "Phase_Log=True\nFrequ_Log=True\nPhDff_Log=True\nRunLocalRpcServer=True\n" +
+                    "LocalRpcServerPort=" + std::to_string(rpcPort) + "\n");
     p.Start();
 
     // Two overflow runs: one warning each; the injected error is listed.
@@ -41,7 +43,8 @@ TEST(DeviceReports, ModesGatesOverflowsResyncAndErrorsReachTheUser)
     ASSERT_TRUE(rpc.Connected());
     auto command = [&](const std::string& hex, const std::string& expected) {
         rpc.Send("C " + hex);
-        EXPECT_TRUE(p.WaitForMessage(expected, milliseconds(5000))) << "after C " << hex << "\n" << p.Messages();
+        EXPECT_TRUE(p.WaitForMessage(expected, milliseconds(5000))) << "after C " << hex << "\n"
+                                                                    << p.Messages();
     };
     for (int mode = 1; mode <= 6; ++mode) {
         char hex[4];
@@ -62,8 +65,10 @@ TEST(DeviceReports, ModesGatesOverflowsResyncAndErrorsReachTheUser)
 
     // Still one warning per overflow run, whatever came later.
     EXPECT_EQ(CountOf(p.Messages(), "WARNING: Device overflow! Data lost!"), 2u);
-    EXPECT_NE(p.DebugLog().find("ReportAuswerten: Reihe der OverflowBits beendet, Counter=3"), std::string::npos);
-    EXPECT_NE(p.DebugLog().find("ReportAuswerten: Reihe der OverflowBits beendet, Counter=4"), std::string::npos);
+    EXPECT_NE(p.DebugLog().find("ReportAuswerten: Reihe der OverflowBits beendet, Counter=3"),
+              std::string::npos);
+    EXPECT_NE(p.DebugLog().find("ReportAuswerten: Reihe der OverflowBits beendet, Counter=4"),
+              std::string::npos);
     // The re-sync is listed (as the counter's error report) and marked in every log.
     EXPECT_NE(p.Messages().find("ERROR: 7F51;" + std::string(ResyncText)), std::string::npos);
     for (const char* kind : {"_Phase.txt", "_Frequ.txt", "_PhDff.txt"}) {

@@ -24,7 +24,8 @@ public:
     SmallDisk(const fs::path& where, const std::string& size) : path_(where)
     {
         fs::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
+        mounted_ =
+            ::mount("tmpfs", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + size).c_str()) == 0;
     }
     ~SmallDisk()
     {
@@ -71,8 +72,9 @@ TEST(Faults, FullDiskUnderOneLogIsToldOnceAndWritingResumes)
     // Space is back: the held records and the new ones are written.
     fs::remove(filler);
     ASSERT_TRUE(p.WaitForDebugLine(full + "writing again", milliseconds(5000))) << p.DebugLog();
-    EXPECT_TRUE(WaitUntil([&] { return fs::file_size(p.Root() / "small" / "phase.txt") > phaseFullSize + 20000; },
-                          milliseconds(5000)));
+    EXPECT_TRUE(
+        WaitUntil([&] { return fs::file_size(p.Root() / "small" / "phase.txt") > phaseFullSize + 20000; },
+                  milliseconds(5000)));
     ASSERT_EQ(p.Close(), 0) << p.Output();
 
     // No record was lost: the phase log covers the same reports as the
@@ -87,8 +89,8 @@ TEST(Faults, FullDiskUnderOneLogIsToldOnceAndWritingResumes)
 // The program runs as an unprivileged user from a folder it may not write to.
 void RunFromReadOnlyFolder(ProgramRunner& p)
 {
-    fs::permissions(p.Bin(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                 | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(p.Bin(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
     p.SetLauncher({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
 }
 
@@ -108,9 +110,9 @@ TEST(Faults, SettingsInAReadOnlyFolderStillStartsAndSaysWhy)
     fs::permissions(messages, fs::perms::all);
     const std::string messageFile = (messages / "messages.log").string();
     const uint16_t tcpPort = FreePort();
-    const std::string stored = "Debug_Log=True\nErrAutoSave=True\nErrSaveFileName=" + messageFile
-                               + "\nRunLocalTcpServer=True\nLocalTcpServerPort=" + std::to_string(tcpPort)
-                               + "\nText_Graph=Graph\n";
+    const std::string stored = "Debug_Log=True\nErrAutoSave=True\nErrSaveFileName=" + messageFile +
+                               "\nRunLocalTcpServer=True\nLocalTcpServerPort=" + std::to_string(tcpPort) +
+                               "\nText_Graph=Graph\n";
     p.WriteSettings(stored);
     p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=6");
     p.SetEnv("ZVAM_DEBUG_FILE", (messages / "qz_zvam_debug.txt").string());
@@ -126,10 +128,12 @@ TEST(Faults, SettingsInAReadOnlyFolderStillStartsAndSaysWhy)
     // warning is listed before the server starts, so the first connects may
     // be refused.
     std::unique_ptr<LineClient> client;
-    ASSERT_TRUE(WaitUntil([&] {
-        client = std::make_unique<LineClient>(tcpPort);
-        return client->Connected();
-    }, milliseconds(10000)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            client = std::make_unique<LineClient>(tcpPort);
+            return client->Connected();
+        },
+        milliseconds(10000)));
     EXPECT_TRUE(client->ReadUntil("R ", milliseconds(5000))) << client->Received();
     // The settings could not be kept: a script sees it in the exit status.
     ASSERT_EQ(p.Close(), 1) << p.Output();
@@ -168,17 +172,21 @@ TEST(Faults, LogInAReadOnlyFolderIsListedAndStartUpGoesOn)
     fs::permissions(out, fs::perms::all);
     const std::string messageFile = (out / "messages.log").string();
     const uint16_t tcpPort = FreePort();
-    p.WriteSettings("ErrAutoSave=True\nErrSaveFileName=" + messageFile + "\nPhase_Log=True\nFrequ_Log=True\n" +
+    p.WriteSettings("ErrAutoSave=True\nErrSaveFileName=" + messageFile +
+                    "\nPhase_Log=True\nFrequ_Log=True\n" +
                     "RunLocalTcpServer=True\nLocalTcpServerPort=" + std::to_string(tcpPort) + "\n");
     p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=6");
     p.SetEnv("ZVAM_DEBUG_FILE", (out / "qz_zvam_debug.txt").string());
     RunFromReadOnlyFolder(p);
     p.Start();
     std::unique_ptr<LineClient> client;
-    ASSERT_TRUE(WaitUntil([&] {
-        client = std::make_unique<LineClient>(tcpPort);
-        return client->Connected();
-    }, milliseconds(15000))) << p.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            client = std::make_unique<LineClient>(tcpPort);
+            return client->Connected();
+        },
+        milliseconds(15000)))
+        << p.Output();
     EXPECT_TRUE(client->ReadUntil("R ", milliseconds(5000))) << client->Received();
     EXPECT_EQ(p.Close(), 1) << p.Output();
     const std::string listed = zvtest::ReadFile(messageFile);
@@ -196,11 +204,13 @@ TEST(Faults, DeletedProgramFolderIsToldAndTheLogsGoOnWhenItIsBack)
     p.SetEnv("ZVAM_SIM_OPTIONS", "channels=4 gate=3");
     p.WriteSettings(p.BaseSettings() + "Phase_Log=True\nFrequ_Log=True\n");
     p.Start();
-    ASSERT_TRUE(WaitUntil([&] { return RecordValues(p.LogFile("_Phase.txt")).size() > 5; }, milliseconds(15000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RecordValues(p.LogFile("_Phase.txt")).size() > 5; }, milliseconds(15000)))
         << p.Output();
     fs::remove_all(p.Bin());
     const std::string gone = "the file or its folder was deleted";
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(p.Messages(), gone) == 2; }, milliseconds(5000))) << p.Messages();
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(p.Messages(), gone) == 2; }, milliseconds(5000)))
+        << p.Messages();
     std::this_thread::sleep_for(milliseconds(500));
     fs::create_directory(p.Bin());
     // Each log tries its folder again on its own rhythm.
@@ -211,8 +221,8 @@ TEST(Faults, DeletedProgramFolderIsToldAndTheLogsGoOnWhenItIsBack)
 
     fs::remove_all(p.Bin());
     EXPECT_EQ(p.Close(), 1) << p.Output();
-    const std::string notSaved = "Settings not saved: Cannot create settings file \"" + p.SettingsFile().string() +
-                                 ".tmp\": No such file or directory";
+    const std::string notSaved = "Settings not saved: Cannot create settings file \"" +
+                                 p.SettingsFile().string() + ".tmp\": No such file or directory";
     EXPECT_NE(p.Output().find("zvam: ERROR: " + notSaved + "\n"), std::string::npos) << p.Output();
     EXPECT_EQ(CountOf(p.Messages(), "ERROR: " + notSaved), 1u) << p.Messages();
 }

@@ -32,13 +32,15 @@ std::string Shell(const std::string& command)
 
 bool HaveDisplayTools()
 {
-    return std::getenv("DISPLAY") && !Shell("command -v xdotool").empty() && !Shell("command -v import").empty();
+    return std::getenv("DISPLAY") && !Shell("command -v xdotool").empty() &&
+           !Shell("command -v import").empty();
 }
 
 /// The X window of the main window (its caption starts with the version text).
 std::string MainWindowId()
 {
-    std::string id = Shell("xdotool search --onlyvisible --name '^Orvane ZVM  Version' 2>/dev/null | head -n 1");
+    std::string id =
+        Shell("xdotool search --onlyvisible --name '^Orvane ZVM  Version' 2>/dev/null | head -n 1");
     while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
         id.pop_back();
     return id;
@@ -53,17 +55,47 @@ size_t WindowPicture(const std::string& id)
 // leaves there; an empty expectation only asks for the key.
 std::map<std::string, std::string> FirstRunKeys()
 {
-    std::map<std::string, std::string> k = {
-        {"Debug_Log", "False"}, {"ReportLog", "True"}, {"LowLevelLog", "False"}, {"Fre_Conv", "0"},
-        {"Dec_Sep", "Win"}, {"Text_Graph", "Text"}, {"PhaDff_RelFre", "PhaDff"}, {"Graph_Scale", "200"},
-        {"Persist", "False"}, {"Graph_Auto", "True"}, {"Graph_RemoveOffset", "False"}, {"Title", ""}, {"Top", "*"}, {"Left", "*"}, {"Width", "1013"}, {"Height", "*"},
-        {"Phase_Log", "False"}, {"Frequ_Log", "False"}, {"PhDff_Log", "False"}, {"ErrSaveFileName", ""},
-        {"ErrAutoSave", "False"}, {"FDI_Vertical", "True"}, {"FDI_StayOnTop", "False"}, {"FDI_Top", "*"},
-        {"FDI_Left", "*"}, {"FDIs_Menu", "3"}, {"Port", ""}, {"UserID", "0"}, {"PortColor", "0"},
-        {"RunLocalRpcServer", "False"}, {"LocalRpcServerPort", ""}, {"RunLocalTcpServer", "False"},
-        {"LocalTcpServerPort", ""}, {"RemoteIP", ""}, {"LocalDataPort", ""}, {"RemoteServerIP", ""},
-        {"RemoteServerPort", ""}, {"ConnectionType", "1"}, {"LocalFilename", ""}, {"FileLoop", "False"},
-        {"FilePace", "realtime"}};
+    std::map<std::string, std::string> k = {{"Debug_Log", "False"},
+                                            {"ReportLog", "True"},
+                                            {"LowLevelLog", "False"},
+                                            {"Fre_Conv", "0"},
+                                            {"Dec_Sep", "Win"},
+                                            {"Text_Graph", "Text"},
+                                            {"PhaDff_RelFre", "PhaDff"},
+                                            {"Graph_Scale", "200"},
+                                            {"Persist", "False"},
+                                            {"Graph_Auto", "True"},
+                                            {"Graph_RemoveOffset", "False"},
+                                            {"Title", ""},
+                                            {"Top", "*"},
+                                            {"Left", "*"},
+                                            {"Width", "1013"},
+                                            {"Height", "*"},
+                                            {"Phase_Log", "False"},
+                                            {"Frequ_Log", "False"},
+                                            {"PhDff_Log", "False"},
+                                            {"ErrSaveFileName", ""},
+                                            {"ErrAutoSave", "False"},
+                                            {"FDI_Vertical", "True"},
+                                            {"FDI_StayOnTop", "False"},
+                                            {"FDI_Top", "*"},
+                                            {"FDI_Left", "*"},
+                                            {"FDIs_Menu", "3"},
+                                            {"Port", ""},
+                                            {"UserID", "0"},
+                                            {"PortColor", "0"},
+                                            {"RunLocalRpcServer", "False"},
+                                            {"LocalRpcServerPort", ""},
+                                            {"RunLocalTcpServer", "False"},
+                                            {"LocalTcpServerPort", ""},
+                                            {"RemoteIP", ""},
+                                            {"LocalDataPort", ""},
+                                            {"RemoteServerIP", ""},
+                                            {"RemoteServerPort", ""},
+                                            {"ConnectionType", "1"},
+                                            {"LocalFilename", ""},
+                                            {"FileLoop", "False"},
+                                            {"FilePace", "realtime"}};
     for (int n = 0; n <= 24; ++n)
         k["Channel_" + std::to_string(n)] = "True";
     for (int card = 0; card < 4; ++card)
@@ -134,8 +166,7 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
     }
     // Nothing else is left there (a misspelt key would show up here).
     for (const auto& [key, value] : keys) {
-        EXPECT_TRUE(FirstRunKeys().count(key) || key == "Channels")
-            << "unexpected key " << key;
+        EXPECT_TRUE(FirstRunKeys().count(key) || key == "Channels") << "unexpected key " << key;
     }
 
     // The second run keeps the file as it is and shows the stored title.
@@ -147,7 +178,8 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
         std::string id;
         ASSERT_TRUE(WaitUntil([&] { return !(id = MainWindowId()).empty(); }, milliseconds(10000)))
             << p.Output() << Shell("xdotool search --onlyvisible --name . getwindowname %@ 2>&1");
-        EXPECT_EQ(Shell("xdotool getwindowname " + id), "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Lab 3\n");
+        EXPECT_EQ(Shell("xdotool getwindowname " + id),
+                  "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Lab 3\n");
     } else {
         std::this_thread::sleep_for(Scaled(milliseconds(1000)));
     }

@@ -9,8 +9,7 @@
 
 #include "tests/support/TestSupport.h"
 
-namespace
-{
+namespace {
 
 /// The RPATH or RUNPATH entry of an ELF file as readelf prints it, "" if none.
 std::string SearchPath(const std::string& file)
@@ -33,9 +32,7 @@ std::string SearchPath(const std::string& file)
     return paths;
 }
 
-class LibraryPath : public testing::TestWithParam<const char*>
-{
-};
+class LibraryPath : public testing::TestWithParam<const char*> {};
 
 TEST_P(LibraryPath, IsOnlyTheLibFolderBesideTheProgram)
 {

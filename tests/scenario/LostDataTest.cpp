@@ -19,8 +19,7 @@
 using namespace scenario;
 using std::chrono::milliseconds;
 
-namespace
-{
+namespace {
 
 std::string Tool(const std::string& name)
 {

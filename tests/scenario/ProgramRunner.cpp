@@ -136,8 +136,8 @@ uint16_t FreePort()
     addr.sin_port = 0;
     socklen_t len = sizeof addr;
     uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
         port = ntohs(addr.sin_port);
     ::close(fd);
     return port;
@@ -183,7 +183,8 @@ size_t CountOf(const std::string& text, const std::string& needle)
 // ---------------------------------------------------------------------------
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                           const std::string& workDir, const std::string& outFile, const std::vector<int>& blocked)
+                           const std::string& workDir, const std::string& outFile,
+                           const std::vector<int>& blocked)
 {
     std::map<std::string, std::string> extra;
     for (const auto& e : env) {
@@ -257,8 +258,8 @@ int ChildProcess::WaitExit(milliseconds deadline)
 ProgramRunner::ProgramRunner() : bin_(root_.Path() / "bin")
 {
     // Readable for all, so that the program may also run as another user.
-    fs::permissions(root_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                      | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root_.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(bin_);
     fs::copy_file(zvtest::BuildDir() + "/bin/zvam", Exe());
     // The program finds the counter library in ../lib.
@@ -395,8 +396,8 @@ LineClient::~LineClient()
 void LineClient::Send(const std::string& line) const
 {
     const std::string bytes = line + "\n";
-    if (fd_ >= 0)
-        [[maybe_unused]] auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (fd_ >= 0) [[maybe_unused]]
+        auto n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
 }
 
 void LineClient::ReadFor(milliseconds time)

@@ -38,7 +38,8 @@ public:
     ChildProcess() = default;
     /// blocked: signals the process starts with blocked, as a launcher may hand them on.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& workDir, const std::string& outFile, const std::vector<int>& blocked = {});
+                 const std::string& workDir, const std::string& outFile,
+                 const std::vector<int>& blocked = {});
     ~ChildProcess();
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;

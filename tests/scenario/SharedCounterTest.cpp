@@ -38,10 +38,10 @@ struct TSharing {
     explicit TSharing(int channels)
     {
         program.SetEnv("ZVAM_SIM_OPTIONS", "channels=" + std::to_string(channels) + " gate=0");
-        program.WriteSettings(program.BaseSettings() +
-                              "Phase_Log=True\nRunLocalRpcServer=True\nLocalRpcServerPort=" +
-                              std::to_string(rpcPort) + "\nRunLocalTcpServer=True\nLocalTcpServerPort=" +
-                              std::to_string(tcpPort) + "\n");
+        program.WriteSettings(
+            program.BaseSettings() +
+            "Phase_Log=True\nRunLocalRpcServer=True\nLocalRpcServerPort=" + std::to_string(rpcPort) +
+            "\nRunLocalTcpServer=True\nLocalTcpServerPort=" + std::to_string(tcpPort) + "\n");
         program.Start();
     }
 
@@ -74,7 +74,10 @@ unsigned Code(const std::string& report)
     return static_cast<unsigned>(std::stoul(report.substr(0, 4), nullptr, 16));
 }
 
-bool IsData(const std::string& report) { return (Code(report) & 0x7FFF) < 0x7000; }
+bool IsData(const std::string& report)
+{
+    return (Code(report) & 0x7FFF) < 0x7000;
+}
 
 /// Data records the counter made between its first and last seconds report
 /// that never reached the program, and that span in seconds of counter time.
@@ -130,7 +133,9 @@ long LongestRecordGap(const std::string& logText)
         if (line.size() < 18 || line[6] != ' ' || (line[13] != '.' && line[13] != ','))
             continue;
         const long ms = ((std::stol(line.substr(7, 2)) * 60 + std::stol(line.substr(9, 2))) * 60 +
-                         std::stol(line.substr(11, 2))) * 1000 + std::stol(line.substr(14, 3));
+                         std::stol(line.substr(11, 2))) *
+                            1000 +
+                        std::stol(line.substr(14, 3));
         if (previous >= 0)
             longest = std::max(longest, ms - previous);
         previous = ms;
@@ -232,7 +237,8 @@ TEST(SharedCounter, ManyRpcClientsThatKeepAskingCostNoRecord)
     const auto isVersion = [](const std::string& r) { return r.starts_with("7001;"); };
     EXPECT_GT(std::count_if(reports.begin(), reports.end(), isVersion), 100) << "replies still come";
     EXPECT_LE(CloseTime(s.program), Scaled(milliseconds(500)));
-    EXPECT_EQ(s.program.Messages().find("overflow"), std::string::npos) << s.program.Messages().substr(0, 2000);
+    EXPECT_EQ(s.program.Messages().find("overflow"), std::string::npos)
+        << s.program.Messages().substr(0, 2000);
 }
 
 class ClearStorm : public testing::TestWithParam<int> {};
@@ -360,7 +366,8 @@ TEST(SharedCounter, SlowReadersNeverDelayTheReports)
         if (fd >= 0)
             ::close(fd);
     const auto all = Reports(*listener);
-    const auto [lost, span] = LostRecords(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()));
+    const auto [lost, span] =
+        LostRecords(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()));
     EXPECT_GE(span, 4);
     EXPECT_EQ(lost, 0);
     EXPECT_LE(CloseTime(s.program), Scaled(milliseconds(500)));

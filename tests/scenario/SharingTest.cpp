@@ -22,8 +22,8 @@ bool IsRunOf(const std::vector<std::string>& part, const std::vector<std::string
 
 std::string ClientSettings(const ProgramRunner& p, int type, uint16_t port)
 {
-    return p.BaseSettings() + "Phase_Log=True\nConnectionType=" + std::to_string(type)
-           + "\nRemoteServerIP=127.0.0.1\nRemoteServerPort=" + std::to_string(port) + "\n";
+    return p.BaseSettings() + "Phase_Log=True\nConnectionType=" + std::to_string(type) +
+           "\nRemoteServerIP=127.0.0.1\nRemoteServerPort=" + std::to_string(port) + "\n";
 }
 
 TEST(Sharing, RemoteInstancesLogTheSameValuesAsTheSharingOne)
@@ -34,11 +34,12 @@ TEST(Sharing, RemoteInstancesLogTheSameValuesAsTheSharingOne)
 
     ProgramRunner a;
     a.SetEnv("ZVAM_SIM_OPTIONS", "channels=6 gate=6 seed=11");
-    a.WriteSettings(a.BaseSettings() + "Phase_Log=True\nRunLocalRpcServer=True\nLocalRpcServerPort="
-                    + std::to_string(rpcPort) + "\nRunLocalTcpServer=True\nLocalTcpServerPort="
-                    + std::to_string(tcpPort) + "\n");
+    a.WriteSettings(a.BaseSettings() +
+                    "Phase_Log=True\nRunLocalRpcServer=True\nLocalRpcServerPort=" + std::to_string(rpcPort) +
+                    "\nRunLocalTcpServer=True\nLocalTcpServerPort=" + std::to_string(tcpPort) + "\n");
     a.Start();
-    ASSERT_TRUE(WaitUntil([&] { return RecordValues(a.LogFile("_Phase.txt")).size() >= 2; }, milliseconds(15000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return RecordValues(a.LogFile("_Phase.txt")).size() >= 2; }, milliseconds(15000)))
         << a.Output();
 
     ProgramRunner b; // SERVER:

@@ -15,8 +15,7 @@
 using namespace scenario;
 using std::chrono::milliseconds;
 
-namespace
-{
+namespace {
 
 TEST(StabilityWindow, RunsRestartOnGateChangeLossesAreGapsAndSettingsSurvive)
 {

@@ -28,21 +28,29 @@ struct TextCase {
 // moved between desktops or been edited by hand.
 constexpr TextCase kTexts[] = {
     {"0", true, true, 0},
-    {"0.25", true, true, 0.25},         // written on a point desktop
-    {"0,25", true, true, 0.25},         // written on a comma desktop
-    {"1,000.00", true, true, 1000},     {"1.000,00", true, true, 1000},
+    {"0.25", true, true, 0.25}, // written on a point desktop
+    {"0,25", true, true, 0.25}, // written on a comma desktop
+    {"1,000.00", true, true, 1000},
+    {"1.000,00", true, true, 1000},
     {"-1,234,567.50", true, true, -1234567.5},
-    {"1.50", true, true, 1.5},          {"1,50", true, true, 1.5},
-    {"1'000.00", true, true, 1000},     {"1 000,00", true, true, 1000},
-    {"1.5", true, false, 1.5},          // plain number of the point desktop only
-    {"1,5", false, true, 1.5},          // plain number of the comma desktop only
+    {"1.50", true, true, 1.5},
+    {"1,50", true, true, 1.5},
+    {"1'000.00", true, true, 1000},
+    {"1 000,00", true, true, 1000},
+    {"1.5", true, false, 1.5}, // plain number of the point desktop only
+    {"1,5", false, true, 1.5}, // plain number of the comma desktop only
     {"1E3", true, true, 1000},
-    {"1,000", false, true, 1},          // plain on the comma desktop; no notation of the program on the point one
+    {"1,000", false, true, 1}, // plain on the comma desktop; no notation of
+                               // the program on the point one
     {"1.000", true, false, 1},
-    {"1,000,00", false, false, 0},      {"1.000.00", false, false, 0},
-    {"1,0000.00", false, false, 0},     {"12,34.00", false, false, 0},
-    {"1.000,005", false, false, 0},     {"abc", false, false, 0},
-    {"", false, false, 0},              {"1,000.00x", false, false, 0},
+    {"1,000,00", false, false, 0},
+    {"1.000.00", false, false, 0},
+    {"1,0000.00", false, false, 0},
+    {"12,34.00", false, false, 0},
+    {"1.000,005", false, false, 0},
+    {"abc", false, false, 0},
+    {"", false, false, 0},
+    {"1,000.00x", false, false, 0},
 };
 
 TEST(StoredMultipliers, NotationsOfEveryDesktopAndPlainNumbers)

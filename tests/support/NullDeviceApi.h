@@ -5,9 +5,8 @@
 
 #include "device/QZ_DeviceApi.h"
 
-class TNullDeviceApi : public TQZ_DeviceApi
-{
-  public:
+class TNullDeviceApi : public TQZ_DeviceApi {
+public:
     int OpenPort(const std::string&, std::string&) override { return 1; }
     int ClosePort() override { return 1; }
     int GetReport(char, std::string& report) override

@@ -37,7 +37,8 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -53,7 +54,10 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string BuildDir() { return ZVAM_BUILD_DIR; }
+std::string BuildDir()
+{
+    return ZVAM_BUILD_DIR;
+}
 
 CommaDecimalLocale::CommaDecimalLocale()
 {

@@ -112,7 +112,8 @@ TEST_F(ConnectionSettingsTest, RecordingIsChosenCheckedAtOkAndKept)
     d.OkBtn->click();
     EXPECT_TRUE(d.isVisible()); // not closed: another file can be chosen
     EXPECT_EQ(boxes_, (std::vector<std::string>{"The recording " + missing + " does not exist."}));
-    EXPECT_NE(Log().find("ERROR: FormConnectionSettings.OkBtnClick: The recording " + missing), std::string::npos);
+    EXPECT_NE(Log().find("ERROR: FormConnectionSettings.OkBtnClick: The recording " + missing),
+              std::string::npos);
     EXPECT_EQ(settings_.ReadString("LocalFilename", "?"), ""); // nothing stored
 
     d.AskRecording = [&](const QString& current) {
@@ -167,7 +168,7 @@ TEST_F(ConnectionSettingsTest, FirstShowFillsTheListAndPreselectsTheSavedName)
     EXPECT_EQ(d.ComboPort->currentText(), "ZVM-SIM-2");
     EXPECT_EQ(d.ComboPort->maxVisibleItems(), 3);
     d.hide();
-    d.show(); // later activations do not ask again ...
+    d.show();                 // later activations do not ask again ...
     d.ComboPort->showPopup(); // ... but every drop-down does
     d.ComboPort->hidePopup();
 }
@@ -272,7 +273,8 @@ TEST_F(ConnectionSettingsTest, FirstTimeUserTabsThroughEveryFieldAndConfirms)
     }
     // Every empty address field of the types not chosen was passed.
     for (QWidget* field : {static_cast<QWidget*>(d.RemoteIP), static_cast<QWidget*>(d.RemoteServerIPPort)})
-        EXPECT_NE(std::find(visited.begin(), visited.end(), field), visited.end()) << field->objectName().toStdString();
+        EXPECT_NE(std::find(visited.begin(), visited.end(), field), visited.end())
+            << field->objectName().toStdString();
     EXPECT_EQ(TUiFeedback::BeepCount(), beeps);
     EXPECT_EQ(Log().find("ERROR"), std::string::npos) << Log();
     d.OkBtn->click();
@@ -355,7 +357,8 @@ TEST_F(ConnectionSettingsTest, RemoteServerEnterRefusesBadTextAndEscGoesBack)
     d.RemoteServerIPPort->setFocus();
     QTest::keyClicks(d.RemoteServerIPPort, ":");
     QTest::keyClick(d.RemoteServerIPPort, Qt::Key_Return);
-    EXPECT_NE(Log().find("ERROR: RemoteServerIPPortKeyPress: ung\xFCltige Eingabe=10.0.0.5:"), std::string::npos);
+    EXPECT_NE(Log().find("ERROR: RemoteServerIPPortKeyPress: ung\xFCltige Eingabe=10.0.0.5:"),
+              std::string::npos);
     QTest::keyClick(d.RemoteServerIPPort, Qt::Key_Escape);
     EXPECT_EQ(d.RemoteServerIPPort->text(), "10.0.0.5");
 }
@@ -404,7 +407,8 @@ TEST_F(ConnectionSettingsTest, PastedTextPassesTheKeyFilter)
     // The edit menu's Paste goes the same way.
     d.LocalRpcServerPort->clear();
     QGuiApplication::clipboard()->setText("1:2");
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), d.LocalRpcServerPort->mapToGlobal(QPoint(2, 2)));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                d.LocalRpcServerPort->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(d.LocalRpcServerPort, &menuEvent);
     QMenu* menu = d.LocalRpcServerPort->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);

@@ -24,7 +24,10 @@ protected:
             form_ = std::make_unique<TFormFDI>(settings_, values_);
         return *form_;
     }
-    TLedShape* Led(int card, int bit) { return Form().LEDs[static_cast<size_t>(bit)][static_cast<size_t>(card)]; }
+    TLedShape* Led(int card, int bit)
+    {
+        return Form().LEDs[static_cast<size_t>(bit)][static_cast<size_t>(card)];
+    }
     QColor Grey() const { return QApplication::palette().color(QPalette::Mid); }
 
     TZVSettings settings_;

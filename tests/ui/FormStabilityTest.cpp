@@ -22,8 +22,7 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Phase reports at a 1 ms gate: channel k at 10 MHz + k Hz with a small
 // deterministic white phase noise, fed straight into the live stability.
@@ -75,9 +74,8 @@ void FeedIndependent(TLiveStability& live, const std::vector<double>& Amplitude,
     live.Idle(true); // as at the end of acquisition: the last batch reaches the series
 }
 
-class FormStabilityTest : public ::testing::Test
-{
-  protected:
+class FormStabilityTest : public ::testing::Test {
+protected:
     void SetUp() override { settings_.LoadFromFile(dir_.File("zvam.ini")); }
     zvtest::TempDir dir_;
     TZVSettings settings_;
@@ -183,7 +181,8 @@ TEST_F(FormStabilityTest, PlotsTheCheckedReportedChannelsInTheirColoursWithTheTa
     live_.WaitForRecompute();
     Feed(live_, 4, 3000, 1000);
     form.Refresh();
-    EXPECT_TRUE(form.LabelStatus->text().contains("acquisition started")) << form.LabelStatus->text().toStdString();
+    EXPECT_TRUE(form.LabelStatus->text().contains("acquisition started"))
+        << form.LabelStatus->text().toStdString();
     EXPECT_TRUE(form.LabelStatus->text().contains("Ch 4: 3999 points, 0 gaps"))
         << form.LabelStatus->text().toStdString();
     EXPECT_EQ(questions, 0);
@@ -278,7 +277,8 @@ TEST_F(FormStabilityTest, ExportsTableCsvPlotAndPhaseData)
     // The channel's statistics as zvam_stability --stats prints them, first.
     EXPECT_EQ(t.rfind("Data: points 1 to ", 0), 0u) << t;
     EXPECT_NE(t.find(" points, 1 gap\nFrequency: mean "), std::string::npos) << t;
-    EXPECT_TRUE(form.Table->toolTip().startsWith("Data: points 1 to ")) << form.Table->toolTip().toStdString();
+    EXPECT_TRUE(form.Table->toolTip().startsWith("Data: points 1 to "))
+        << form.Table->toolTip().toStdString();
 
     const QString csv = QString::fromStdString(dir_.File("table.csv"));
     EXPECT_EQ(form.ExportCsv(csv), "");
@@ -349,12 +349,14 @@ TEST_F(FormStabilityTest, ASwitchThatWouldLoseMoreThanAMinuteIsAskedFirst)
         form.ComboSource->setCurrentIndex(1);
         ASSERT_EQ(questions.size(), c.Asked ? 1u : 0u) << c.Beyond;
         if (c.Asked) {
-            EXPECT_TRUE(questions[0].contains("The first 70 s of the run are then lost")) << questions[0].toStdString();
+            EXPECT_TRUE(questions[0].contains("The first 70 s of the run are then lost"))
+                << questions[0].toStdString();
             EXPECT_TRUE(questions[0].contains("\"Phase against time base\"")) << questions[0].toStdString();
             // No: the source and the run stay, the box shows the source in use.
             EXPECT_EQ(form.Source(), TLiveSource::PhaseDifference);
             EXPECT_EQ(live_.Source(), TLiveSource::PhaseDifference);
-            EXPECT_EQ(live_.Points(2, TLiveSource::PhaseDifference), TLiveStability::HistorySlots + c.Beyond - 1);
+            EXPECT_EQ(live_.Points(2, TLiveSource::PhaseDifference),
+                      TLiveStability::HistorySlots + c.Beyond - 1);
             answer = true;
             form.ComboSource->setCurrentIndex(1);
             EXPECT_EQ(questions.size(), 2u);

@@ -13,8 +13,7 @@
 #include "widgets/UiFeedback.h"
 #include "measurement/ZVM_DataManagement.h"
 
-namespace
-{
+namespace {
 
 /// Delete as the X server delivers it.
 void PressDelete(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -22,9 +21,8 @@ void PressDelete(QWidget* w, Qt::KeyboardModifiers mods = Qt::NoModifier)
     QTest::sendKeyEvent(QTest::Click, w, Qt::Key_Delete, QStringLiteral("\x7F"), mods);
 }
 
-class KeyFilterEditTest : public ::testing::Test
-{
-  protected:
+class KeyFilterEditTest : public ::testing::Test {
+protected:
     void SetUp() override
     {
         // Admits digits and Backspace, refuses every other character.

@@ -323,7 +323,8 @@ TEST_F(MainWindowTest, ScaleEditingKeysPassAndPastedTextIsFiltered)
     EXPECT_EQ(edit->text().toStdString(), "250");
     EXPECT_FALSE(edit->PasteText("-1")); // the middle button's paste goes this way too
     // Characters outside Latin-1 are refused like any other.
-    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUtf8("\xE2\x82\xAC"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString::fromUtf8("\xE2\x82\xAC"),
+                        Qt::NoModifier);
     EXPECT_EQ(edit->text().toStdString(), "250");
     EXPECT_EQ(boxes->beeps, 3);
     QTest::keyClick(edit, Qt::Key_Return);
@@ -448,9 +449,9 @@ TEST_F(MainWindowTest, AWatchOnlyConnectionGreysEveryCommandAndSaysWhatIsOpen)
     ASSERT_TRUE(created);
     ASSERT_TRUE(form->RunGuarded(&TForm1::FormActivate));
     const TMainControls& c = form->Controls();
-    for (QWidget* w : std::initializer_list<QWidget*>{c.ComboMode, c.ComboChannels, c.ComboInterval,
-                                                      c.ComboScrambler, c.ButtonError, c.ButtonVersion,
-                                                      c.ButtonClear, c.ButtonReset})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.ComboMode, c.ComboChannels, c.ComboInterval, c.ComboScrambler,
+                                         c.ButtonError, c.ButtonVersion, c.ButtonClear, c.ButtonReset})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_EQ(c.SelectedConnection->text().toStdString(), "192.0.2.7:4001, watch-only TCP server");
     EXPECT_EQ(c.SelectedConnection->toolTip(), c.SelectedConnection->text());
@@ -486,15 +487,17 @@ namespace {
 
 size_t CountContaining(const std::vector<std::string>& lines, const std::string& needle)
 {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(needle) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(needle) != std::string::npos;
+    }));
 }
 
 TEST_F(MainWindowTest, AnUnreadableMultiplierIsToldOnceAndTheActivationGoesOn)
 {
     const TFormatSettings fmt = SystemFormatSettings();
     // A file last closed on a desktop with the other number format.
-    const TFormatSettings other = fmt.DecimalSeparator == ',' ? TFormatSettings{'.', ','} : TFormatSettings{',', '.'};
+    const TFormatSettings other =
+        fmt.DecimalSeparator == ',' ? TFormatSettings{'.', ','} : TFormatSettings{',', '.'};
     Create("LinCombMult_02=1,5x\nLinCombMult_04=" + FormatGrouped2(1234.5, other) + "\n");
     ASSERT_TRUE(created);
     ASSERT_TRUE(form->RunGuarded(&TForm1::FormActivate));
@@ -531,15 +534,21 @@ TEST_F(MainWindowTest, ClosingBeforeTheFirstActivationKeepsWhatItWouldHaveRead)
 
 TEST_F(MainWindowTest, TitleShowsUtf8AsUtf8AndOtherBytesAsLatin1)
 {
-    const QString expected = QString::fromUtf8("Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Labor S\u00FCd \u2116 3");
+    const QString expected =
+        QString::fromUtf8("Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Labor S\u00FCd \u2116 3");
     // Edited on Linux (UTF-8), and the same text in the Latin-1 bytes older
     // files hold (no numero sign there).
-    Create("Title=Labor S\xC3\xBC" "d \xE2\x84\x96 3\n");
+    Create("Title=Labor S\xC3\xBC"
+           "d \xE2\x84\x96 3\n");
     EXPECT_EQ(form->windowTitle(), expected);
-    Create("Title=Labor S\xFC" "d\n");
-    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Labor S\u00FCd"));
+    Create("Title=Labor S\xFC"
+           "d\n");
+    EXPECT_EQ(form->windowTitle(),
+              QString::fromUtf8("Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Labor S\u00FCd"));
     // A replacement character the file really holds is UTF-8 like any other.
-    EXPECT_EQ(TUiFeedback::FromBytes("a\xEF\xBF\xBD" "b"), QString::fromUtf8("a\uFFFDb"));
+    EXPECT_EQ(TUiFeedback::FromBytes("a\xEF\xBF\xBD"
+                                     "b"),
+              QString::fromUtf8("a\uFFFDb"));
     EXPECT_EQ(TUiFeedback::FromBytes("\xC3"), QString::fromLatin1("\xC3"));
 }
 

@@ -6,8 +6,7 @@
 #include "display/ui/MonoTextLabel.h"
 #include "shell/ui/MainLayout.h"
 
-namespace
-{
+namespace {
 
 // The status area's set-up: a white word-wrapping label in the fixed font.
 void SetUpStatus(QLabel& label, bool bold, int width)
@@ -26,7 +25,8 @@ QImage ShotOf(QLabel& label)
     return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-template <typename Label> QImage Shot(const QString& text, bool bold, int width)
+template <typename Label>
+QImage Shot(const QString& text, bool bold, int width)
 {
     Label label(text);
     SetUpStatus(label, bold, width);

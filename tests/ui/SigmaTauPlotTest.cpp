@@ -9,8 +9,7 @@
 #include "analysis/ui/SigmaTauPlot.h"
 #include "tests/support/TestSupport.h"
 
-namespace
-{
+namespace {
 
 // A white-FM-like result: sigma falls as tau^-1/2, 10 % confidence limits.
 TStabilityResult Result(TDeviation d, double sigma1, int rows)

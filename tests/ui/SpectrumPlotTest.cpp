@@ -10,8 +10,7 @@
 #include <cmath>
 #include <random>
 
-namespace
-{
+namespace {
 
 // The spectrum of white phase noise of 1 ps at 1 ms, at Carrier (0: none).
 TPhaseSpectrum WhiteSpectrum(double carrier)
@@ -44,7 +43,8 @@ TEST(SpectrumPlot, LfAtACarrierElseSyWithTheFitOnRequest)
     // One trace without a carrier turns the axis to S_y, log scaled.
     TSpectrumPlotOptions fit;
     fit.Fit = true;
-    plot.SetTraces({{"Ch 2", QColor(0x008000), atCarrier}, {"Ch 3", QColor(0x0000ff), WhiteSpectrum(0)}}, fit);
+    plot.SetTraces({{"Ch 2", QColor(0x008000), atCarrier}, {"Ch 3", QColor(0x0000ff), WhiteSpectrum(0)}},
+                   fit);
     EXPECT_FALSE(plot.ShowsPhaseNoise());
     EXPECT_EQ(plot.Plot()->yAxis->scaleType(), QCPAxis::stLogarithmic);
     EXPECT_TRUE(plot.Plot()->yAxis->label().contains("S_y"));
@@ -64,7 +64,8 @@ TEST(SpectrumPlot, FilesAreWrittenOrRefusedWithAReason)
         EXPECT_EQ(RenderSpectrumPlot(file, traces, {}), "") << name;
         EXPECT_GT(QFile(file).size(), 1000) << name;
     }
-    EXPECT_TRUE(RenderSpectrumPlot(QString::fromStdString(dir.File("lf.jpg")), traces, {}).contains(".png or .svg"));
+    EXPECT_TRUE(
+        RenderSpectrumPlot(QString::fromStdString(dir.File("lf.jpg")), traces, {}).contains(".png or .svg"));
 }
 
 } // namespace
