@@ -30,7 +30,7 @@
 class TZVM_DataManagement : public TQZ_DataManagement {
 public:
     static constexpr int MaxKanal = MaxChannels;
-    static constexpr int RingColumns = 1002; ///< ring columns 0..1001
+    static constexpr int RingColumns = GraphColumns; ///< ring columns 0..1001
     static constexpr int LastColumn = RingColumns - 1;
     static constexpr int MaxFDICards = MaxCards;
     static constexpr double NomFrequNotTaken = 99999999.0;
