@@ -2,19 +2,19 @@
 
 #include "analysis/DifferenceSquares.h"
 
-ZVAM_KERNEL TTermSum SecondDifferenceSquares(const TPhaseSeries& Series, int64_t M, int64_t Stride)
+ZVAM_KERNEL TTermSum SecondDifferenceSquares(const TPhaseSeries& series, int64_t m, int64_t stride)
 {
-    return squaresums::DifferenceSquares<2>(Series, M, Stride);
+    return squaresums::DifferenceSquares<2>(series, m, stride);
 }
 
-ZVAM_KERNEL void SecondDifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms,
-                                         std::span<TTermSum> Out)
+ZVAM_KERNEL void SecondDifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms,
+                                         std::span<TTermSum> out)
 {
-    squaresums::DifferenceSquares<2>(Series, Ms, Out);
+    squaresums::DifferenceSquares<2>(series, ms, out);
 }
 
-double AllanVariance(const TTermSum& Sum, int64_t M, double Tau0)
+double AllanVariance(const TTermSum& sum, int64_t m, double tau0)
 {
-    const double tau = static_cast<double>(M) * Tau0;
-    return Sum.SumSquares / (2.0 * tau * tau * static_cast<double>(Sum.Terms));
+    const double tau = static_cast<double>(m) * tau0;
+    return sum.SumSquares / (2.0 * tau * tau * static_cast<double>(sum.Terms));
 }

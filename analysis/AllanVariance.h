@@ -11,12 +11,12 @@
 
 /// Sum of the squared second differences at lag M over starts that are
 /// multiples of Stride and whose span [i, i+2M] holds no gap.
-TTermSum SecondDifferenceSquares(const TPhaseSeries& Series, int64_t M, int64_t Stride);
+TTermSum SecondDifferenceSquares(const TPhaseSeries& series, int64_t m, int64_t stride);
 
 /// The same at stride 1 for every lag in Ms at once (Out[k] for Ms[k]),
 /// sweeping the record once for all short lags.
-void SecondDifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms,
-                             std::span<TTermSum> Out);
+void SecondDifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms,
+                             std::span<TTermSum> out);
 
 /// Allan variance sigma^2(tau = M Tau0) from such a sum: S / (2 M^2 Tau0^2 n).
-double AllanVariance(const TTermSum& Sum, int64_t M, double Tau0);
+double AllanVariance(const TTermSum& sum, int64_t m, double tau0);

@@ -9,31 +9,31 @@ namespace {
 // ln Gamma(z) for z > 0: Stirling's series after shifting z above 10, where
 // its truncation error is below 1e-16. Own routine, because std::lgamma
 // writes the global signgam and the live view runs it on several threads.
-double LogGamma(double Z)
+double LogGamma(double z)
 {
     double shift = 0.0;
-    while (Z < 10.0) {
-        shift -= std::log(Z);
-        Z += 1.0;
+    while (z < 10.0) {
+        shift -= std::log(z);
+        z += 1.0;
     }
-    const double z2 = 1.0 / (Z * Z);
+    const double z2 = 1.0 / (z * z);
     const double series =
-        (1.0 / 12.0 - z2 * (1.0 / 360.0 - z2 * (1.0 / 1260.0 - z2 * (1.0 / 1680.0 - z2 / 1188.0)))) / Z;
-    return shift + (Z - 0.5) * std::log(Z) - Z + 0.5 * std::log(2.0 * std::numbers::pi) + series;
+        (1.0 / 12.0 - z2 * (1.0 / 360.0 - z2 * (1.0 / 1260.0 - z2 * (1.0 / 1680.0 - z2 / 1188.0)))) / z;
+    return shift + (z - 0.5) * std::log(z) - z + 0.5 * std::log(2.0 * std::numbers::pi) + series;
 }
 
 // Regularised lower incomplete gamma P(a, x): the power series below a + 1,
 // the continued fraction for Q = 1 - P above (Lentz's method).
-double GammaP(double A, double X)
+double GammaP(double a, double x)
 {
-    if (X <= 0.0)
+    if (x <= 0.0)
         return 0.0;
-    const double logPrefix = A * std::log(X) - X - LogGamma(A);
-    if (X < A + 1.0) {
-        double term = 1.0 / A;
+    const double logPrefix = a * std::log(x) - x - LogGamma(a);
+    if (x < a + 1.0) {
+        double term = 1.0 / a;
         double sum = term;
         for (int n = 1; n < 100000; ++n) {
-            term *= X / (A + n);
+            term *= x / (a + n);
             sum += term;
             if (std::fabs(term) < std::fabs(sum) * 1e-17)
                 break;
@@ -41,12 +41,12 @@ double GammaP(double A, double X)
         return std::min(1.0, sum * std::exp(logPrefix));
     }
     constexpr double tiny = 1e-300;
-    double b = X + 1.0 - A;
+    double b = x + 1.0 - a;
     double c = 1.0 / tiny;
     double d = 1.0 / b;
     double h = d;
     for (int i = 1; i < 100000; ++i) {
-        const double an = -i * (i - A);
+        const double an = -i * (i - a);
         b += 2.0;
         d = an * d + b;
         if (std::fabs(d) < tiny)
@@ -65,11 +65,11 @@ double GammaP(double A, double X)
 
 // Standard normal quantile by Newton's method on erfc (only a start value
 // for the chi-squared search, a few digits suffice).
-double NormalQuantile(double P)
+double NormalQuantile(double p)
 {
     double z = 0.0;
     for (int i = 0; i < 60; ++i) {
-        const double f = 0.5 * std::erfc(-z / std::numbers::sqrt2) - P;
+        const double f = 0.5 * std::erfc(-z / std::numbers::sqrt2) - p;
         const double pdf = std::exp(-0.5 * z * z) / std::sqrt(2.0 * std::numbers::pi);
         const double step = f / std::max(pdf, 1e-300);
         z -= std::clamp(step, -1.0, 1.0);
@@ -81,31 +81,31 @@ double NormalQuantile(double P)
 
 } // namespace
 
-double ChiSquaredCdf(double X, double Nu)
+double ChiSquaredCdf(double x, double nu)
 {
-    return GammaP(0.5 * Nu, 0.5 * X);
+    return GammaP(0.5 * nu, 0.5 * x);
 }
 
-double ChiSquaredQuantile(double P, double Nu)
+double ChiSquaredQuantile(double p, double nu)
 {
     // Wilson-Hilferty start, then safeguarded Newton steps on the CDF inside
     // a shrinking bracket.
-    const double z = NormalQuantile(P);
-    const double k = 2.0 / (9.0 * Nu);
-    double x = Nu * std::pow(std::max(1.0 - k + z * std::sqrt(k), 0.01), 3.0);
+    const double z = NormalQuantile(p);
+    const double k = 2.0 / (9.0 * nu);
+    double x = nu * std::pow(std::max(1.0 - k + z * std::sqrt(k), 0.01), 3.0);
     double lo = 0.0;
-    double hi = std::max(2.0 * x, Nu + 20.0 * std::sqrt(2.0 * Nu) + 50.0);
-    while (ChiSquaredCdf(hi, Nu) < P)
+    double hi = std::max(2.0 * x, nu + 20.0 * std::sqrt(2.0 * nu) + 50.0);
+    while (ChiSquaredCdf(hi, nu) < p)
         hi *= 2.0;
     x = std::clamp(x, lo, hi);
-    const double logNorm = -0.5 * Nu * std::log(2.0) - LogGamma(0.5 * Nu);
+    const double logNorm = -0.5 * nu * std::log(2.0) - LogGamma(0.5 * nu);
     for (int i = 0; i < 200; ++i) {
-        const double f = ChiSquaredCdf(x, Nu) - P;
+        const double f = ChiSquaredCdf(x, nu) - p;
         if (f < 0)
             lo = x;
         else
             hi = x;
-        const double pdf = x > 0 ? std::exp(logNorm + (0.5 * Nu - 1.0) * std::log(x) - 0.5 * x) : 0.0;
+        const double pdf = x > 0 ? std::exp(logNorm + (0.5 * nu - 1.0) * std::log(x) - 0.5 * x) : 0.0;
         double next = pdf > 0 ? x - f / pdf : 0.5 * (lo + hi);
         if (!(next > lo && next < hi))
             next = 0.5 * (lo + hi);
@@ -116,45 +116,45 @@ double ChiSquaredQuantile(double P, double Nu)
     return x;
 }
 
-double Stable32ChiSquaredQuantile(double P, double Nu)
+double Stable32ChiSquaredQuantile(double p, double nu)
 {
-    if (Nu <= 100.0)
-        return ChiSquaredQuantile(P, Nu);
+    if (nu <= 100.0)
+        return ChiSquaredQuantile(p, nu);
     // Upper-tail normal quantile x_q for q = 1 - P by A&S 26.2.22.
-    const double q = 1.0 - P;
+    const double q = 1.0 - p;
     const double tailQ = std::min(q, 1.0 - q);
     const double t = std::sqrt(std::log(1.0 / (tailQ * tailQ)));
     const double xq = t - (2.30753 + 0.27601 * t) / (1.0 + 0.99229 * t + 0.04481 * t * t);
     const double x = q <= 0.5 ? xq : -xq;
-    const double k = 2.0 / (9.0 * Nu);
+    const double k = 2.0 / (9.0 * nu);
     const double c = 1.0 - k + x * std::sqrt(k);
-    return Nu * c * c * c;
+    return nu * c * c * c;
 }
 
 namespace {
 
 template <class TQuantile>
-std::optional<TConfidenceLimits> Limits(double Sigma, double Edf, double Cf, TQuantile Quantile)
+std::optional<TConfidenceLimits> Limits(double sigma, double edf, double Cf, TQuantile quantile)
 {
-    if (!(Edf > 0.0) || !(Cf > 0.0) || !(Cf < 1.0) || !std::isfinite(Sigma))
+    if (!(edf > 0.0) || !(Cf > 0.0) || !(Cf < 1.0) || !std::isfinite(sigma))
         return std::nullopt;
     // 0.683 is the rounded name of the one-sigma interval; Stable32's limits
     // at that factor are those of erf(1/sqrt 2) = 0.682689...
     const double cf = std::fabs(Cf - 0.683) < 5e-4 ? std::erf(1.0 / std::numbers::sqrt2) : Cf;
     const double tail = 0.5 * (1.0 - cf);
-    const double chiHigh = Quantile(1.0 - tail, Edf);
-    const double chiLow = Quantile(tail, Edf);
-    return TConfidenceLimits{Sigma * std::sqrt(Edf / chiHigh), Sigma * std::sqrt(Edf / chiLow)};
+    const double chiHigh = quantile(1.0 - tail, edf);
+    const double chiLow = quantile(tail, edf);
+    return TConfidenceLimits{sigma * std::sqrt(edf / chiHigh), sigma * std::sqrt(edf / chiLow)};
 }
 
 } // namespace
 
-std::optional<TConfidenceLimits> ConfidenceLimits(double Sigma, double Edf, double Cf)
+std::optional<TConfidenceLimits> ConfidenceLimits(double sigma, double edf, double cf)
 {
-    return Limits(Sigma, Edf, Cf, Stable32ChiSquaredQuantile);
+    return Limits(sigma, edf, cf, Stable32ChiSquaredQuantile);
 }
 
-std::optional<TConfidenceLimits> ExactConfidenceLimits(double Sigma, double Edf, double Cf)
+std::optional<TConfidenceLimits> ExactConfidenceLimits(double sigma, double edf, double cf)
 {
-    return Limits(Sigma, Edf, Cf, ChiSquaredQuantile);
+    return Limits(sigma, edf, cf, ChiSquaredQuantile);
 }

@@ -7,9 +7,9 @@
 #include <optional>
 
 /// P(chi^2 <= X) for Nu > 0 degrees of freedom.
-double ChiSquaredCdf(double X, double Nu);
+double ChiSquaredCdf(double x, double nu);
 /// The X with ChiSquaredCdf(X, Nu) == P, for 0 < P < 1.
-double ChiSquaredQuantile(double P, double Nu);
+double ChiSquaredQuantile(double p, double nu);
 
 struct TConfidenceLimits {
     double Min = 0.0;
@@ -26,8 +26,8 @@ struct TConfidenceLimits {
 /// the tables; we keep it so that our tables read like Stable32's. A factor
 /// of 0.683 stands, as in Stable32, for the one-sigma interval (0.682689...).
 /// Nullopt where the EDF is not positive or Cf is out of range.
-std::optional<TConfidenceLimits> ConfidenceLimits(double Sigma, double Edf, double Cf);
+std::optional<TConfidenceLimits> ConfidenceLimits(double sigma, double edf, double cf);
 /// The same with exact chi-squared quantiles at every EDF.
-std::optional<TConfidenceLimits> ExactConfidenceLimits(double Sigma, double Edf, double Cf);
+std::optional<TConfidenceLimits> ExactConfidenceLimits(double sigma, double edf, double cf);
 /// Stable32's quantile: exact up to Nu = 100, the approximation above.
-double Stable32ChiSquaredQuantile(double P, double Nu);
+double Stable32ChiSquaredQuantile(double p, double nu);

@@ -4,21 +4,21 @@
 
 class TCompensatedSum {
 public:
-    void Add(double V)
+    void Add(double v)
     {
-        const double t = Sum_ + V;
+        const double t = Sum_ + v;
         // Whichever operand is larger keeps its bits; the lost part of the
         // smaller one is carried in the compensation.
-        if ((Sum_ >= 0 ? Sum_ : -Sum_) >= (V >= 0 ? V : -V))
-            Comp_ += (Sum_ - t) + V;
+        if ((Sum_ >= 0 ? Sum_ : -Sum_) >= (v >= 0 ? v : -v))
+            Comp_ += (Sum_ - t) + v;
         else
-            Comp_ += (V - t) + Sum_;
+            Comp_ += (v - t) + Sum_;
         Sum_ = t;
     }
-    void Add(const TCompensatedSum& Other)
+    void Add(const TCompensatedSum& other)
     {
-        Add(Other.Sum_);
-        Add(Other.Comp_);
+        Add(other.Sum_);
+        Add(other.Comp_);
     }
     double Value() const { return Sum_ + Comp_; }
     void Clear() { Sum_ = Comp_ = 0.0; }

@@ -40,15 +40,15 @@ struct THatResult {
 /// out of every pair. Needs at least three sources in all.
 /// D is Oadev, Mdev or Tdev. Throws std::invalid_argument otherwise or when
 /// the series differ in length or spacing.
-THatResult ComputeCorneredHat(TDeviation D, const std::vector<TPhaseData>& Measured,
-                              const std::vector<std::string>& Names, bool IncludeReference,
-                              const std::string& ReferenceName, const TTauSelection& Sel, double Cf = 0.683);
+THatResult ComputeCorneredHat(TDeviation d, const std::vector<TPhaseData>& measured,
+                              const std::vector<std::string>& Names, bool includeReference,
+                              const std::string& referenceName, const TTauSelection& sel, double cf = 0.683);
 
 /// The least-squares source variances from the pair variances; Pair(i, j)
 /// for i < j is at index PairIndex(i, j, n). Exposed for the tests.
-std::vector<double> HatSourceVariances(const std::vector<double>& PairVariances, int Sources);
-int HatPairIndex(int I, int J, int Sources);
+std::vector<double> HatSourceVariances(const std::vector<double>& pairVariances, int sources);
+int HatPairIndex(int i, int j, int sources);
 /// The variance of source Source's estimate, carried from the pair
 /// variances' sampling spread (their EDF); 0 where a pair has no EDF.
-double HatVarianceSpread(int Source, int Sources, const std::vector<double>& PairVariances,
-                         const std::vector<double>& PairEdf, const std::vector<double>& SourceVariances);
+double HatVarianceSpread(int source, int sources, const std::vector<double>& pairVariances,
+                         const std::vector<double>& pairEdf, const std::vector<double>& sourceVariances);

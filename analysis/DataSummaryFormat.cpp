@@ -7,33 +7,33 @@
 
 namespace {
 
-std::string Sci(double V)
+std::string Sci(double v)
 {
     char buf[32];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 4).ptr);
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 4).ptr);
 }
 
-std::string Int(int64_t V)
+std::string Int(int64_t v)
 {
     char buf[24];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, V).ptr);
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
-std::string Json(const std::optional<double>& V)
+std::string Json(const std::optional<double>& v)
 {
-    if (!V)
+    if (!v)
         return "null";
     std::string s;
-    AppendShortest(s, *V);
+    AppendShortest(s, *v);
     return s;
 }
 
 } // namespace
 
-std::string FormatDataSummaryText(const TDataSummary& S, const std::string& Prefix)
+std::string FormatDataSummaryText(const TDataSummary& S, const std::string& prefix)
 {
     std::string out;
-    auto line = [&](const std::string& text) { out.append(Prefix).append(text).push_back('\n'); };
+    auto line = [&](const std::string& text) { out.append(prefix).append(text).push_back('\n'); };
     line("Data: points " + Int(S.First) + " to " + Int(S.Last) + " of the record, " + Int(S.Points) +
          " points, " + Int(S.Gaps) + (S.Gaps == 1 ? " gap" : " gaps"));
     line("Frequency: mean " + Sci(S.MeanFrequency) + ", median " + Sci(S.MedianFrequency) +

@@ -8,7 +8,7 @@
 #include <string>
 
 /// Lines each starting with Prefix and ending in a line break.
-std::string FormatDataSummaryText(const TDataSummary& Summary, const std::string& Prefix);
+std::string FormatDataSummaryText(const TDataSummary& Summary, const std::string& prefix);
 
 /// {"first": 1, "last": 1001, "points": 1001, "gaps": 0, "mean_frequency": ...,
 /// "median_frequency": ..., "standard_deviation": ..., "drift_per_day": ...,

@@ -22,21 +22,21 @@ struct TSums {
 };
 
 template <class TValue>
-TSums Gather(int64_t Count, TValue Value)
+TSums Gather(int64_t count, TValue value)
 {
     TSums out;
     int64_t k = 0;
-    while (k < Count && !std::isfinite(Value(k)))
+    while (k < count && !std::isfinite(value(k)))
         ++k;
-    if (k == Count)
+    if (k == count)
         return out;
-    out.Shift = Value(k);
+    out.Shift = value(k);
     double prev = NAN;
-    while (k < Count) {
+    while (k < count) {
         double s1 = 0.0, s2 = 0.0, s11 = 0.0, pair = 0.0;
         int64_t n = 0, pairs = 0;
-        for (const int64_t end = std::min(Count, k + kBlock); k < end; ++k) {
-            const double u = Value(k) - out.Shift;
+        for (const int64_t end = std::min(count, k + kBlock); k < end; ++k) {
+            const double u = value(k) - out.Shift;
             if (std::isfinite(u)) {
                 ++n;
                 s1 += u;
@@ -69,31 +69,31 @@ struct TStream {
 };
 
 template <class TValue, class TFour>
-inline __attribute__((always_inline)) void Feed(TStream& St, int64_t K0, int64_t K1, TValue Value, TFour Four)
+inline __attribute__((always_inline)) void Feed(TStream& st, int64_t k0, int64_t k1, TValue value, TFour four)
 {
     using squaresums::TV4;
-    if (K0 >= K1)
+    if (k0 >= k1)
         return;
-    TSums& out = St.S;
-    if (!St.Started)
-        out.Shift = Value(K0);
+    TSums& out = st.S;
+    if (!st.Started)
+        out.Shift = value(k0);
     const double c = out.Shift;
-    const double first = Value(K0) - c;
-    if (St.Started) {
-        out.S11.Add(St.Prev * first);
-        out.PairSum.Add(St.Prev + first);
+    const double first = value(k0) - c;
+    if (st.Started) {
+        out.S11.Add(st.Prev * first);
+        out.PairSum.Add(st.Prev + first);
         ++out.Pairs;
     }
-    St.Started = true;
+    st.Started = true;
     const TV4 cv = {c, c, c, c};
     TCompensatedSum s1Range;
-    int64_t k = K0;
+    int64_t k = k0;
     // Pairs (k, k+1) inside the range need the value after the vector.
-    while (k + 5 <= K1) {
+    while (k + 5 <= k1) {
         TV4 s1 = {0, 0, 0, 0}, s2 = {0, 0, 0, 0}, s11 = {0, 0, 0, 0};
-        for (const int64_t end = std::min(K1, k + kBlock); k + 5 <= end; k += 4) {
-            const TV4 u0 = Four(k) - cv;
-            const TV4 u1 = Four(k + 1) - cv;
+        for (const int64_t end = std::min(k1, k + kBlock); k + 5 <= end; k += 4) {
+            const TV4 u0 = four(k) - cv;
+            const TV4 u1 = four(k + 1) - cv;
             s1 += u0;
             s2 += u0 * u0;
             s11 += u0 * u1;
@@ -102,31 +102,31 @@ inline __attribute__((always_inline)) void Feed(TStream& St, int64_t K0, int64_t
         out.S2.Add(((s2[0] + s2[1]) + s2[2]) + s2[3]);
         out.S11.Add(((s11[0] + s11[1]) + s11[2]) + s11[3]);
     }
-    for (; k < K1; ++k) {
-        const double u = Value(k) - c;
+    for (; k < k1; ++k) {
+        const double u = value(k) - c;
         s1Range.Add(u);
         out.S2.Add(u * u);
-        if (k + 1 < K1)
-            out.S11.Add(u * (Value(k + 1) - c));
+        if (k + 1 < k1)
+            out.S11.Add(u * (value(k + 1) - c));
     }
-    const double last = Value(K1 - 1) - c;
-    out.N += K1 - K0;
-    out.Pairs += K1 - K0 - 1;
+    const double last = value(k1 - 1) - c;
+    out.N += k1 - k0;
+    out.Pairs += k1 - k0 - 1;
     // Inside the range every value but its first and last is in two pairs.
     out.PairSum.Add(2.0 * s1Range.Value());
     out.PairSum.Add(-first);
     out.PairSum.Add(-last);
     out.S1.Add(s1Range);
-    St.Prev = last;
+    st.Prev = last;
 }
 
 template <int D>
 struct TDiff {
     const double* X;
     int64_t M;
-    inline __attribute__((always_inline)) double operator()(int64_t K) const
+    inline __attribute__((always_inline)) double operator()(int64_t k) const
     {
-        const double* p = X + K * M;
+        const double* p = X + k * M;
         if constexpr (D == 0)
             return p[0];
         else if constexpr (D == 1)
@@ -142,12 +142,12 @@ template <int D>
 struct TDiff4 {
     const double* X;
     int64_t M;
-    inline __attribute__((always_inline)) squaresums::TV4 operator()(int64_t K) const
+    inline __attribute__((always_inline)) squaresums::TV4 operator()(int64_t k) const
     {
         using squaresums::Load4;
         using squaresums::TV4;
         if (M == 1) {
-            const double* p = X + K;
+            const double* p = X + k;
             if constexpr (D == 0)
                 return Load4(p);
             else if constexpr (D == 1)
@@ -158,35 +158,35 @@ struct TDiff4 {
                 return (Load4(p + 3) - Load4(p)) - 3.0 * (Load4(p + 2) - Load4(p + 1));
         }
         const TDiff<D> v{X, M};
-        return TV4{v(K), v(K + 1), v(K + 2), v(K + 3)};
+        return TV4{v(k), v(k + 1), v(k + 2), v(k + 3)};
     }
 };
 
 template <int D>
-ZVAM_KERNEL TSums GatherOrder(const double* X, int64_t M, int64_t Count, bool Complete)
+ZVAM_KERNEL TSums GatherOrder(const double* x, int64_t m, int64_t count, bool complete)
 {
-    if (!Complete)
-        return Gather(Count, TDiff<D>{X, M});
+    if (!complete)
+        return Gather(count, TDiff<D>{x, m});
     TStream st;
-    Feed(st, 0, Count, TDiff<D>{X, M}, TDiff4<D>{X, M});
+    Feed(st, 0, count, TDiff<D>{x, m}, TDiff4<D>{x, m});
     return st.S;
 }
 
 // Orders 0 and 1 of several short factors in one pass over a complete
 // record, tile by tile: the record streams from memory once for all.
-ZVAM_KERNEL void GatherShortFactors(const double* X, int64_t Points, const int64_t* Ms, size_t Count,
-                                    TStream* Streams)
+ZVAM_KERNEL void GatherShortFactors(const double* x, int64_t points, const int64_t* ms, size_t count,
+                                    TStream* streams)
 {
     constexpr int64_t tile = 1 << 16;
-    for (int64_t t0 = 0; t0 < Points; t0 += tile) {
-        const int64_t t1 = std::min(Points, t0 + tile);
-        for (size_t f = 0; f < Count; ++f) {
-            const int64_t m = Ms[f];
-            const int64_t values = (Points + m - 1) / m; // decimated points
+    for (int64_t t0 = 0; t0 < points; t0 += tile) {
+        const int64_t t1 = std::min(points, t0 + tile);
+        for (size_t f = 0; f < count; ++f) {
+            const int64_t m = ms[f];
+            const int64_t values = (points + m - 1) / m; // decimated points
             const int64_t k0 = (t0 + m - 1) / m;
             const int64_t k1 = (t1 + m - 1) / m;
-            Feed(Streams[2 * f], k0, std::min(k1, values), TDiff<0>{X, m}, TDiff4<0>{X, m});
-            Feed(Streams[2 * f + 1], k0, std::min(k1, values - 1), TDiff<1>{X, m}, TDiff4<1>{X, m});
+            Feed(streams[2 * f], k0, std::min(k1, values), TDiff<0>{x, m}, TDiff4<0>{x, m});
+            Feed(streams[2 * f + 1], k0, std::min(k1, values - 1), TDiff<1>{x, m}, TDiff4<1>{x, m});
         }
     }
 }
@@ -211,24 +211,24 @@ void Finish(TDecimatedStatistics::TOrder& o, const TSums& s)
 
 } // namespace
 
-TDecimatedStatistics::TDecimatedStatistics(std::span<const double> X, int64_t M, bool Complete)
-    : X_(X), M_(M), Complete_(Complete)
+TDecimatedStatistics::TDecimatedStatistics(std::span<const double> x, int64_t m, bool complete)
+    : X_(x), M_(m), Complete_(complete)
 {
 }
 
-const TDecimatedStatistics::TOrder& TDecimatedStatistics::Order(int D) const
+const TDecimatedStatistics::TOrder& TDecimatedStatistics::Order(int d) const
 {
-    TOrder& o = Orders_[static_cast<size_t>(D)];
+    TOrder& o = Orders_[static_cast<size_t>(d)];
     if (o.Done)
         return o;
     o.Done = true;
     const int64_t points = (static_cast<int64_t>(X_.size()) + M_ - 1) / M_;
-    const int64_t count = points - D;
+    const int64_t count = points - d;
     if (count <= 0)
         return o;
     const double* x = X_.data();
     TSums s;
-    switch (D) {
+    switch (d) {
     case 0:
         s = GatherOrder<0>(x, M_, count, Complete_);
         break;
@@ -246,24 +246,24 @@ const TDecimatedStatistics::TOrder& TDecimatedStatistics::Order(int D) const
     return o;
 }
 
-std::vector<TDecimatedStatistics> TDecimatedStatistics::ForFactors(std::span<const double> X,
-                                                                   std::span<const int64_t> Ms, bool Complete)
+std::vector<TDecimatedStatistics> TDecimatedStatistics::ForFactors(std::span<const double> x,
+                                                                   std::span<const int64_t> ms, bool complete)
 {
     std::vector<TDecimatedStatistics> out;
-    out.reserve(Ms.size());
-    for (int64_t m : Ms)
-        out.emplace_back(X, m, Complete);
-    if (!Complete)
+    out.reserve(ms.size());
+    for (int64_t m : ms)
+        out.emplace_back(x, m, complete);
+    if (!complete)
         return out;
     std::vector<int64_t> shortMs;
     std::vector<size_t> index;
-    for (size_t i = 0; i < Ms.size(); ++i)
-        if (Ms[i] <= kShortFactor && (static_cast<int64_t>(X.size()) + Ms[i] - 1) / Ms[i] >= 2) {
-            shortMs.push_back(Ms[i]);
+    for (size_t i = 0; i < ms.size(); ++i)
+        if (ms[i] <= kShortFactor && (static_cast<int64_t>(x.size()) + ms[i] - 1) / ms[i] >= 2) {
+            shortMs.push_back(ms[i]);
             index.push_back(i);
         }
     std::vector<TStream> streams(2 * shortMs.size());
-    GatherShortFactors(X.data(), static_cast<int64_t>(X.size()), shortMs.data(), shortMs.size(),
+    GatherShortFactors(x.data(), static_cast<int64_t>(x.size()), shortMs.data(), shortMs.size(),
                        streams.data());
     for (size_t f = 0; f < shortMs.size(); ++f)
         for (size_t d = 0; d < 2; ++d)
@@ -271,25 +271,25 @@ std::vector<TDecimatedStatistics> TDecimatedStatistics::ForFactors(std::span<con
     return out;
 }
 
-std::optional<double> TDecimatedStatistics::Lag1(int D) const
+std::optional<double> TDecimatedStatistics::Lag1(int d) const
 {
-    const TOrder& o = Order(D);
+    const TOrder& o = Order(d);
     if (o.N < 3 || !(o.SumSquares > 0.0))
         return std::nullopt;
     return o.LagProducts / o.SumSquares;
 }
 
-std::optional<double> TDecimatedStatistics::Variance(int D) const
+std::optional<double> TDecimatedStatistics::Variance(int d) const
 {
-    const TOrder& o = Order(D);
+    const TOrder& o = Order(d);
     if (o.N < 2)
         return std::nullopt;
     return o.SumSquares / static_cast<double>(o.N - 1);
 }
 
-std::optional<double> TDecimatedStatistics::MeanSquare(int D) const
+std::optional<double> TDecimatedStatistics::MeanSquare(int d) const
 {
-    const TOrder& o = Order(D);
+    const TOrder& o = Order(d);
     if (o.N < 1)
         return std::nullopt;
     return o.SumSquares / static_cast<double>(o.N) + o.Mean * o.Mean;

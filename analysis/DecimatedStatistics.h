@@ -13,18 +13,18 @@ class TDecimatedStatistics final : public INoiseStatistics {
 public:
     /// Statistics of X[0], X[M], X[2M], ...; NaN marks a missing point.
     /// Complete says that X holds no NaN, which allows the faster sweep.
-    TDecimatedStatistics(std::span<const double> X, int64_t M, bool Complete);
+    TDecimatedStatistics(std::span<const double> x, int64_t m, bool complete);
 
-    int64_t Count(int D) const override { return Order(D).N; }
-    std::optional<double> Lag1(int D) const override;
-    std::optional<double> Variance(int D) const override;
-    std::optional<double> MeanSquare(int D) const override;
+    int64_t Count(int d) const override { return Order(d).N; }
+    std::optional<double> Lag1(int d) const override;
+    std::optional<double> Variance(int d) const override;
+    std::optional<double> MeanSquare(int d) const override;
 
     /// Statistics for each factor in Ms. On a complete record the factors up
     /// to kShortFactor get orders 0 and 1 in one shared pass: decimated by
     /// so little, each would otherwise read the whole record from memory.
-    static std::vector<TDecimatedStatistics> ForFactors(std::span<const double> X,
-                                                        std::span<const int64_t> Ms, bool Complete);
+    static std::vector<TDecimatedStatistics> ForFactors(std::span<const double> x,
+                                                        std::span<const int64_t> ms, bool complete);
     static constexpr int64_t kShortFactor = 16;
 
     struct TOrder {
@@ -36,7 +36,7 @@ public:
     };
 
 private:
-    const TOrder& Order(int D) const;
+    const TOrder& Order(int d) const;
 
     std::span<const double> X_;
     int64_t M_;

@@ -17,49 +17,49 @@ namespace squaresums {
 /// The Order-th difference at lag M of the values At(0), At(M), ...; At
 /// returns a double or a packed TV4, and so does the difference.
 template <int Order, class TAt>
-inline __attribute__((always_inline)) auto Difference(TAt At, int64_t M)
+inline __attribute__((always_inline)) auto Difference(TAt at, int64_t m)
 {
     static_assert(Order == 2 || Order == 3, "the estimators use second and third differences");
     if constexpr (Order == 2)
-        return At(2 * M) - 2.0 * At(M) + At(0);
+        return at(2 * m) - 2.0 * at(m) + at(0);
     else
-        return (At(3 * M) - At(0)) - 3.0 * (At(2 * M) - At(M));
+        return (at(3 * m) - at(0)) - 3.0 * (at(2 * m) - at(m));
 }
 
 /// Squared Order-th differences of X at lag M summed over the starts
 /// [First, Last) at Stride.
 template <int Order>
-inline __attribute__((always_inline)) void AddDifferenceSquares(TCompensatedSum& Total, const double* X,
-                                                                int64_t M, int64_t First, int64_t Last,
-                                                                int64_t Stride)
+inline __attribute__((always_inline)) void AddDifferenceSquares(TCompensatedSum& total, const double* x,
+                                                                int64_t m, int64_t first, int64_t last,
+                                                                int64_t stride)
 {
     AddSquares(
-        Total, First, Last, Stride, [ X, M ](int64_t i) __attribute__((always_inline)) {
+        total, first, last, stride, [ x, m ](int64_t i) __attribute__((always_inline)) {
             return Difference<Order>(
-                [ X, i ](int64_t k) __attribute__((always_inline)) { return Load4(X + i + k); }, M);
+                [ x, i ](int64_t k) __attribute__((always_inline)) { return Load4(x + i + k); }, m);
         },
-        [ X, M ](int64_t i) __attribute__((always_inline)) {
+        [ x, m ](int64_t i) __attribute__((always_inline)) {
             return Difference<Order>(
-                [ X, i ](int64_t k) __attribute__((always_inline)) { return X[i + k]; }, M);
+                [ x, i ](int64_t k) __attribute__((always_inline)) { return x[i + k]; }, m);
         });
 }
 
 /// Sum over starts that are multiples of Stride and whose span
 /// [i, i + Order M] holds no gap.
 template <int Order>
-inline __attribute__((always_inline)) TTermSum DifferenceSquares(const TPhaseSeries& Series, int64_t M,
-                                                                 int64_t Stride)
+inline __attribute__((always_inline)) TTermSum DifferenceSquares(const TPhaseSeries& series, int64_t m,
+                                                                 int64_t stride)
 {
-    const double* x = Series.X().data();
+    const double* x = series.X().data();
     TCompensatedSum total;
     TTermSum out;
-    for (const TSegment& s : Series.Segments()) {
-        const int64_t first = AlignUp(s.Begin, Stride);
-        const int64_t last = s.End - Order * M; // exclusive bound on the start index
+    for (const TSegment& s : series.Segments()) {
+        const int64_t first = AlignUp(s.Begin, stride);
+        const int64_t last = s.End - Order * m; // exclusive bound on the start index
         if (first >= last)
             continue;
-        out.Terms += (last - 1 - first) / Stride + 1;
-        AddDifferenceSquares<Order>(total, x, M, first, last, Stride);
+        out.Terms += (last - 1 - first) / stride + 1;
+        AddDifferenceSquares<Order>(total, x, m, first, last, stride);
     }
     out.SumSquares = total.Value();
     return out;
@@ -69,22 +69,22 @@ inline __attribute__((always_inline)) TTermSum DifferenceSquares(const TPhaseSer
 /// sweeping the record once for all short lags.
 template <int Order>
 inline __attribute__((always_inline)) void
-DifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms, std::span<TTermSum> Out)
+DifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms, std::span<TTermSum> out)
 {
-    const double* x = Series.X().data();
-    std::vector<TCompensatedSum> totals(Ms.size());
-    for (TTermSum& o : Out)
+    const double* x = series.X().data();
+    std::vector<TCompensatedSum> totals(ms.size());
+    for (TTermSum& o : out)
         o = TTermSum{};
-    for (const TSegment& s : Series.Segments())
+    for (const TSegment& s : series.Segments())
         SweepLags(
-            s.Begin, s.End, Ms.data(), Ms.size(),
-            [](int64_t M) __attribute__((always_inline)) { return Order * M; },
-            [&](size_t k, int64_t First, int64_t Last) __attribute__((always_inline)) {
-                Out[k].Terms += Last - First;
-                AddDifferenceSquares<Order>(totals[k], x, Ms[k], First, Last, 1);
+            s.Begin, s.End, ms.data(), ms.size(),
+            [](int64_t m) __attribute__((always_inline)) { return Order * m; },
+            [&](size_t k, int64_t first, int64_t last) __attribute__((always_inline)) {
+                out[k].Terms += last - first;
+                AddDifferenceSquares<Order>(totals[k], x, ms[k], first, last, 1);
             });
-    for (size_t k = 0; k < Ms.size(); ++k)
-        Out[k].SumSquares = totals[k].Value();
+    for (size_t k = 0; k < ms.size(); ++k)
+        out[k].SumSquares = totals[k].Value();
 }
 
 } // namespace squaresums

@@ -11,23 +11,23 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kJmax = 100;
 
 // sw(t): the generalised autocovariance kernel of the noise (eq. 7).
-double Sw(double T, int Alpha)
+double Sw(double t, int alpha)
 {
-    const double a = std::fabs(T);
+    const double a = std::fabs(t);
     const double lg = a > 0 ? std::log(a) : 0.0; // t^k ln|t| -> 0 at t = 0
-    switch (Alpha) {
+    switch (alpha) {
     case 2:
         return -a;
     case 1:
-        return T * T * lg;
+        return t * t * lg;
     case 0:
         return a * a * a;
     case -1:
-        return -T * T * T * T * lg;
+        return -t * t * t * t * lg;
     case -2:
         return -a * a * a * a * a;
     case -3:
-        return T * T * T * T * T * T * lg;
+        return t * t * t * t * t * t * lg;
     case -4:
         return a * a * a * a * a * a * a;
     default:
@@ -36,38 +36,38 @@ double Sw(double T, int Alpha)
 }
 
 // sx: the kernel after the estimator's averaging filter of length 1/F (eq. 8).
-double Sx(double T, double F, int Alpha)
+double Sx(double t, double f, int alpha)
 {
-    if (std::isinf(F))
-        return Sw(T, Alpha + 2);
-    return F * F * (2.0 * Sw(T, Alpha) - Sw(T - 1.0 / F, Alpha) - Sw(T + 1.0 / F, Alpha));
+    if (std::isinf(f))
+        return Sw(t, alpha + 2);
+    return f * f * (2.0 * Sw(t, alpha) - Sw(t - 1.0 / f, alpha) - Sw(t + 1.0 / f, alpha));
 }
 
 // sz: after the difference of order d (eq. 9), binomial weights of the
 // autocorrelation of a d-th difference.
-double Sz(double T, double F, int Alpha, int D)
+double Sz(double t, double f, int alpha, int d)
 {
     static constexpr std::array<std::array<double, 4>, 3> kWeights{{
         {2.0, -1.0, 0.0, 0.0},
         {6.0, -4.0, 1.0, 0.0},
         {20.0, -15.0, 6.0, -1.0},
     }};
-    const auto& w = kWeights[static_cast<size_t>(D - 1)];
-    double s = w[0] * Sx(T, F, Alpha);
-    for (int k = 1; k <= D; ++k)
-        s += w[static_cast<size_t>(k)] * (Sx(T - k, F, Alpha) + Sx(T + k, F, Alpha));
+    const auto& w = kWeights[static_cast<size_t>(d - 1)];
+    double s = w[0] * Sx(t, f, alpha);
+    for (int k = 1; k <= d; ++k)
+        s += w[static_cast<size_t>(k)] * (Sx(t - k, f, alpha) + Sx(t + k, f, alpha));
     return s;
 }
 
 // The sum over lags of the squared autocovariances of the terms (eq. 10).
-double BasicSum(double J, double M, double S, double F, int Alpha, int D)
+double BasicSum(double J, double m, double s, double f, int alpha, int d)
 {
-    const double z0 = Sz(0.0, F, Alpha, D);
-    const double zj = Sz(J / S, F, Alpha, D);
-    double sum = z0 * z0 + (1.0 - J / M) * zj * zj;
+    const double z0 = Sz(0.0, f, alpha, d);
+    const double zj = Sz(J / s, f, alpha, d);
+    double sum = z0 * z0 + (1.0 - J / m) * zj * zj;
     for (int j = 1; j < static_cast<int>(J); ++j) {
-        const double z = Sz(j / S, F, Alpha, D);
-        sum += 2.0 * (1.0 - j / M) * z * z;
+        const double z = Sz(j / s, f, alpha, d);
+        sum += 2.0 * (1.0 - j / m) * z * z;
     }
     return sum;
 }
@@ -103,71 +103,71 @@ constexpr std::array<std::array<TCoef, 3>, 7> kUnmodified{{
 // Table 3: sz(0, m, 1, d) ~ b0 + b1 ln m for flicker PM, unmodified.
 constexpr std::array<TCoef, 3> kFlickerPm{{{6.0, 4.0}, {15.23, 12.0}, {47.8, 40.0}}};
 
-TCoef TableEntry(const std::array<std::array<TCoef, 3>, 7>& Table, int Alpha, int D)
+TCoef TableEntry(const std::array<std::array<TCoef, 3>, 7>& table, int alpha, int d)
 {
-    return Table[static_cast<size_t>(2 - Alpha)][static_cast<size_t>(D - 1)];
+    return table[static_cast<size_t>(2 - alpha)][static_cast<size_t>(d - 1)];
 }
 
-double Binomial(int N, int K)
+double Binomial(int n, int k)
 {
     double r = 1.0;
-    for (int i = 1; i <= K; ++i)
-        r = r * (N - K + i) / i;
+    for (int i = 1; i <= k; ++i)
+        r = r * (n - k + i) / i;
     return r;
 }
 
 } // namespace
 
-double GreenhallEdf(int Alpha, int Order, int64_t M, TVarianceFilter Filter, double S, int64_t Terms)
+double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, double s, int64_t terms)
 {
-    const int d = Order;
-    if (d < 1 || d > 3 || Alpha > 2 || Alpha < -4 || Alpha + 2 * d <= 1 || Terms < 1 || M < 1 || S <= 0)
+    const int d = order;
+    if (d < 1 || d > 3 || alpha > 2 || alpha < -4 || alpha + 2 * d <= 1 || terms < 1 || M < 1 || s <= 0)
         return 0.0;
     const double m = static_cast<double>(M);
-    const double bigM = static_cast<double>(Terms);
-    const double J = std::min(bigM, (d + 1) * S);
-    const double r = bigM / S;
+    const double bigM = static_cast<double>(terms);
+    const double J = std::min(bigM, (d + 1) * s);
+    const double r = bigM / s;
     const bool exact = J <= kJmax;
     const bool asymptotic = !exact && r >= d + 1;
     // Beyond Jmax lags and with few terms per stride the sum is evaluated
     // with Jmax terms at the equivalent stride m' = Jmax / r.
     const double mPrime = kJmax / r;
 
-    if (Filter == TVarianceFilter::Modified) {
+    if (filter == TVarianceFilter::Modified) {
         if (exact) {
-            const double z0 = Sz(0.0, 1.0, Alpha, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, S, 1.0, Alpha, d);
+            const double z0 = Sz(0.0, 1.0, alpha, d);
+            return z0 * z0 * bigM / BasicSum(J, bigM, s, 1.0, alpha, d);
         }
         if (asymptotic) {
-            const TCoef c = TableEntry(kModified, Alpha, d);
+            const TCoef c = TableEntry(kModified, alpha, d);
             return r / (c.A0 - c.A1 / r);
         }
-        const double z0 = Sz(0.0, 1.0, Alpha, d);
-        return z0 * z0 * kJmax / BasicSum(kJmax, kJmax, mPrime, 1.0, Alpha, d);
+        const double z0 = Sz(0.0, 1.0, alpha, d);
+        return z0 * z0 * kJmax / BasicSum(kJmax, kJmax, mPrime, 1.0, alpha, d);
     }
 
-    if (Alpha <= 0) {
+    if (alpha <= 0) {
         if (exact) {
             // The finite filter is exact; past Jmax lags of it the limit F = inf is
             // indistinguishable and cheaper.
             const double f = m * (d + 1) <= kJmax ? m : kInf;
-            const double z0 = Sz(0.0, f, Alpha, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, S, f, Alpha, d);
+            const double z0 = Sz(0.0, f, alpha, d);
+            return z0 * z0 * bigM / BasicSum(J, bigM, s, f, alpha, d);
         }
         if (asymptotic) {
-            const TCoef c = TableEntry(kUnmodified, Alpha, d);
+            const TCoef c = TableEntry(kUnmodified, alpha, d);
             return r / (c.A0 - c.A1 / r);
         }
-        const double z0 = Sz(0.0, kInf, Alpha, d);
-        return z0 * z0 * kJmax / BasicSum(kJmax, kJmax, mPrime, kInf, Alpha, d);
+        const double z0 = Sz(0.0, kInf, alpha, d);
+        return z0 * z0 * kJmax / BasicSum(kJmax, kJmax, mPrime, kInf, alpha, d);
     }
 
-    if (Alpha == 1) {
+    if (alpha == 1) {
         const TCoef b = kFlickerPm[static_cast<size_t>(d - 1)];
         const double z0Approx = b.A0 + b.A1 * std::log(m);
         if (exact) {
             const double z0 = Sz(0.0, m, 1, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, S, m, 1, d);
+            return z0 * z0 * bigM / BasicSum(J, bigM, s, m, 1, d);
         }
         if (asymptotic) {
             const TCoef c = TableEntry(kUnmodified, 1, d);

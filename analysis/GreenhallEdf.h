@@ -17,4 +17,4 @@ enum class TVarianceFilter { Unmodified, Modified };
 
 /// EDF for power-law noise exponent Alpha (2 white PM ... -4), or 0 when the
 /// combination is not defined (Alpha + 2 Order <= 1, no terms).
-double GreenhallEdf(int Alpha, int Order, int64_t M, TVarianceFilter Filter, double S, int64_t Terms);
+double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, double s, int64_t terms);

@@ -4,35 +4,35 @@
 
 namespace {
 
-std::vector<double> FrequencyOf(const TPhaseSeries& Phase, double Tau0)
+std::vector<double> FrequencyOf(const TPhaseSeries& phase, double tau0)
 {
-    const auto x = Phase.X();
+    const auto x = phase.X();
     std::vector<double> y(x.size() > 0 ? x.size() - 1 : 0);
     for (size_t i = 0; i < y.size(); ++i)
-        y[i] = (x[i + 1] - x[i]) / Tau0; // NaN on either side makes a gap
+        y[i] = (x[i + 1] - x[i]) / tau0; // NaN on either side makes a gap
     return y;
 }
 
 } // namespace
 
-THadamardTotal::THadamardTotal(const TPhaseSeries& Phase, double Tau0)
-    : Y_(FrequencyOf(Phase, Tau0)), Frequency_(Y_), Sums_(Frequency_)
+THadamardTotal::THadamardTotal(const TPhaseSeries& phase, double tau0)
+    : Y_(FrequencyOf(phase, tau0)), Frequency_(Y_), Sums_(Frequency_)
 {
 }
 
-TTermSum THadamardTotal::Squares(int64_t M) const
+TTermSum THadamardTotal::Squares(int64_t m) const
 {
-    return Sums_.Squares(M);
+    return Sums_.Squares(m);
 }
 
-double HadamardTotalVariance(const TTermSum& Sum)
+double HadamardTotalVariance(const TTermSum& sum)
 {
-    return Sum.SumSquares / (6.0 * static_cast<double>(Sum.Terms));
+    return sum.SumSquares / (6.0 * static_cast<double>(sum.Terms));
 }
 
-double HadamardTotalBiasFactor(int Alpha)
+double HadamardTotalBiasFactor(int alpha)
 {
-    switch (Alpha) {
+    switch (alpha) {
     case 0:
         return 1.0 / (1.0 - 0.005);
     case -1:

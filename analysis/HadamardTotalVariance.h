@@ -14,12 +14,12 @@ class THadamardTotal {
 public:
     /// Frequency from the phase series (x[i+1] - x[i]) / Tau0, a gap where
     /// either phase point is missing.
-    THadamardTotal(const TPhaseSeries& Phase, double Tau0);
+    THadamardTotal(const TPhaseSeries& phase, double tau0);
     THadamardTotal(const THadamardTotal&) = delete;
     THadamardTotal& operator=(const THadamardTotal&) = delete;
 
     /// Subsequence sum at averaging factor M >= 2 (Terms: subsequences).
-    TTermSum Squares(int64_t M) const;
+    TTermSum Squares(int64_t m) const;
 
 private:
     std::vector<double> Y_;
@@ -28,9 +28,9 @@ private:
 };
 
 /// Htotvar = S / (6 n), S of squared second differences of m-averages of y.
-double HadamardTotalVariance(const TTermSum& Sum);
+double HadamardTotalVariance(const TTermSum& sum);
 
 /// Stable32's bias correction of Htotvar for noise Alpha: the raw value
 /// divided by 1 + a, a = -0.005 (white FM), -0.149 (flicker FM), -0.229
 /// (random-walk FM); phase noise and the steeper types are left as they are.
-double HadamardTotalBiasFactor(int Alpha);
+double HadamardTotalBiasFactor(int alpha);

@@ -2,19 +2,19 @@
 
 #include "analysis/DifferenceSquares.h"
 
-ZVAM_KERNEL TTermSum ThirdDifferenceSquares(const TPhaseSeries& Series, int64_t M, int64_t Stride)
+ZVAM_KERNEL TTermSum ThirdDifferenceSquares(const TPhaseSeries& series, int64_t m, int64_t stride)
 {
-    return squaresums::DifferenceSquares<3>(Series, M, Stride);
+    return squaresums::DifferenceSquares<3>(series, m, stride);
 }
 
-ZVAM_KERNEL void ThirdDifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms,
-                                        std::span<TTermSum> Out)
+ZVAM_KERNEL void ThirdDifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms,
+                                        std::span<TTermSum> out)
 {
-    squaresums::DifferenceSquares<3>(Series, Ms, Out);
+    squaresums::DifferenceSquares<3>(series, ms, out);
 }
 
-double HadamardVariance(const TTermSum& Sum, int64_t M, double Tau0)
+double HadamardVariance(const TTermSum& sum, int64_t m, double tau0)
 {
-    const double tau = static_cast<double>(M) * Tau0;
-    return Sum.SumSquares / (6.0 * tau * tau * static_cast<double>(Sum.Terms));
+    const double tau = static_cast<double>(m) * tau0;
+    return sum.SumSquares / (6.0 * tau * tau * static_cast<double>(sum.Terms));
 }

@@ -30,11 +30,11 @@ struct TFd {
 
 } // namespace
 
-void PrepareForWriting(void* P, size_t Bytes)
+void PrepareForWriting(void* p, size_t bytes)
 {
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<uintptr_t>(P) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(page - 1);
+    const auto begin = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
     if (end <= begin)
         return;
     void* const first = reinterpret_cast<void*>(begin);
@@ -44,16 +44,16 @@ void PrepareForWriting(void* P, size_t Bytes)
 #endif
 }
 
-bool AllDigits(std::string_view Text)
+bool AllDigits(std::string_view text)
 {
-    return !Text.empty() &&
-           std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-TInputText::TInputText(const std::string& Path) : name_(Path == "-" ? "standard input" : Path)
+TInputText::TInputText(const std::string& path) : name_(path == "-" ? "standard input" : path)
 {
-    TFd fd{Path == "-" ? -1 : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC)};
-    const int in = Path == "-" ? STDIN_FILENO : fd.Fd;
+    TFd fd{path == "-" ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int in = path == "-" ? STDIN_FILENO : fd.Fd;
     if (in < 0)
         CannotRead(name_, errno);
     struct stat st {};
@@ -94,14 +94,14 @@ TInputText::TInputText(const std::string& Path) : name_(Path == "-" ? "standard 
     SkipByteOrderMark();
 }
 
-void TInputText::Release(std::string_view Part) const
+void TInputText::Release(std::string_view part) const
 {
-    if (!map_ || Part.empty())
+    if (!map_ || part.empty())
         return;
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto base = reinterpret_cast<uintptr_t>(map_);
-    const auto from = reinterpret_cast<uintptr_t>(Part.data());
-    const uintptr_t to = from + Part.size();
+    const auto from = reinterpret_cast<uintptr_t>(part.data());
+    const uintptr_t to = from + part.size();
     if (from < base || to > base + mapSize_)
         return;
     // Whole pages inside Part only: the neighbours may still be read.

@@ -10,16 +10,16 @@
 /// now, in one go, and in large pages where it can: filling a series of
 /// millions of points otherwise takes a page fault every 4 KiB, which costs
 /// more than reading the numbers. Only a hint; nothing changes when refused.
-void PrepareForWriting(void* P, size_t Bytes);
+void PrepareForWriting(void* p, size_t bytes);
 
 /// True for a non-empty run of the digits 0-9 and nothing else.
-bool AllDigits(std::string_view Text);
+bool AllDigits(std::string_view text);
 
 class TInputText {
 public:
     /// Opens Path ("-" is standard input). Throws EStabilityInput with the
     /// system's reason when it cannot be read.
-    explicit TInputText(const std::string& Path);
+    explicit TInputText(const std::string& path);
     ~TInputText();
     TInputText(const TInputText&) = delete;
     TInputText& operator=(const TInputText&) = delete;
@@ -28,7 +28,7 @@ public:
     /// Lets the system drop the memory of Part (a stretch of Text() already
     /// read); reading it again loads it from the file again. Only a mapped
     /// file lets go; safe from several threads.
-    void Release(std::string_view Part) const;
+    void Release(std::string_view part) const;
     const std::string& Name() const { return name_; }
 
 private:

@@ -27,7 +27,7 @@ public:
     static constexpr double StepTolerance = 0.25;
 
     /// Forgets everything: a new run at spacing Tau0 (s).
-    void Reset(double Tau0);
+    void Reset(double tau0);
 
     /// Slot of the last phase taken (-1 none).
     int64_t LastSlot() const { return lastSlot_; }
@@ -35,18 +35,18 @@ public:
     /// Takes the channel's values of the report at slot Slot (slots grow by
     /// at least one per report). True when the time error X (s) of the slot
     /// is known; false makes the slot a gap.
-    bool Take(const TZVM_ReportValues::TChannel& c, uint8_t Mode, int64_t Slot, double& X);
+    bool Take(const TZVM_ReportValues::TChannel& c, uint8_t mode, int64_t slot, double& x);
 
     /// Nominal frequency of the run (Hz), 0 while unknown.
     double NominalFrequency() const { return f0_; }
 
 private:
-    bool TakePhase(const TZVM_ReportValues::TChannel& c, bool Raw, int64_t Slot, double& X);
-    bool TakeFrequency(const TZVM_ReportValues::TChannel& c, int64_t Slot, double& X);
-    bool TakePhaseDifference(const TZVM_ReportValues::TChannel& c, double& X);
-    TSplitValue PhaseStep(const TSplitValue& Phase) const;
+    bool TakePhase(const TZVM_ReportValues::TChannel& c, bool raw, int64_t slot, double& x);
+    bool TakeFrequency(const TZVM_ReportValues::TChannel& c, int64_t slot, double& x);
+    bool TakePhaseDifference(const TZVM_ReportValues::TChannel& c, double& x);
+    TSplitValue PhaseStep(const TSplitValue& phase) const;
     /// Step minus D nominal steps, in periods (small, so it keeps its digits).
-    double StepDeviation(const TSplitValue& Step, int64_t D) const;
+    double StepDeviation(const TSplitValue& step, int64_t d) const;
 
     double tau0_ = 1.0;
     double f0_ = 0.0;        // nominal frequency (Hz) of the run

@@ -34,17 +34,17 @@ public:
     /// and the time base) over 8192 points, some 25 ms for OADEV.
     static constexpr int64_t PairPointBudget = int64_t{300} << 13;
     /// The most recent slots the live hat takes for Channels channels.
-    static int64_t PointsFor(int Channels);
+    static int64_t PointsFor(int channels);
 
     /// The hat of Phases (each a channel's time error against the time
     /// base, all on the same slots) named Names, plus the time base. D must
     /// be OADEV, MDEV or TDEV; with fewer than two channels, or too few
     /// points for any tau, Why tells the user what is missing.
-    static TLiveHat Compute(TDeviation D, const std::vector<TPhaseData>& Phases,
-                            const std::vector<std::string>& Names, double Cf);
+    static TLiveHat Compute(TDeviation d, const std::vector<TPhaseData>& phases,
+                            const std::vector<std::string>& names, double cf);
 
     /// The hat of Channels of the live run over its last Points slots
     /// (0: PointsFor the number of channels).
-    static TLiveHat FromLive(const TLiveStability& Live, const std::vector<int>& Channels, TDeviation D,
-                             double Cf, int64_t Points = 0);
+    static TLiveHat FromLive(const TLiveStability& live, const std::vector<int>& channels, TDeviation d,
+                             double cf, int64_t Points = 0);
 };

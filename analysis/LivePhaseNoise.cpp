@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-int64_t TLivePhaseNoise::SegmentLength(double Tau0)
+int64_t TLivePhaseNoise::SegmentLength(double tau0)
 {
-    if (!(Tau0 > 0) || !std::isfinite(Tau0))
+    if (!(tau0 > 0) || !std::isfinite(tau0))
         return ShortestSegment;
-    const double wanted = SegmentSeconds / Tau0;
+    const double wanted = SegmentSeconds / tau0;
     int64_t length = ShortestSegment;
     while (length < LongestSegment && std::fabs(std::log2(static_cast<double>(2 * length) / wanted)) <
                                           std::fabs(std::log2(static_cast<double>(length) / wanted)))
@@ -21,12 +21,12 @@ void TLivePhaseNoise::Reset()
         c = TChannel();
 }
 
-void TLivePhaseNoise::Update(const TLiveStability& Live, const std::vector<int>& Channels, TLiveSource Source)
+void TLivePhaseNoise::Update(const TLiveStability& live, const std::vector<int>& channels, TLiveSource source)
 {
-    const TLiveRunInfo run = Live.Run();
-    if (Source != source_ || run.Start != runStart_ || run.Reason != runReason_ || run.Tau0 != tau0_) {
+    const TLiveRunInfo run = live.Run();
+    if (source != source_ || run.Start != runStart_ || run.Reason != runReason_ || run.Tau0 != tau0_) {
         Reset();
-        source_ = Source;
+        source_ = source;
         runStart_ = run.Start;
         runReason_ = run.Reason;
         tau0_ = run.Tau0;
@@ -35,27 +35,27 @@ void TLivePhaseNoise::Update(const TLiveStability& Live, const std::vector<int>&
     // The old run's spectra go as its deviations do, at once.
     if (!run.Running)
         Reset();
-    if (Source == TLiveSource::CorneredHat || !run.Running || !(tau0_ > 0))
+    if (source == TLiveSource::CorneredHat || !run.Running || !(tau0_ > 0))
         return;
     // The channels' segments all fill at the same report; taking them all
     // in one refresh would hold the window up for a tenth of a second. A few
     // channels a refresh, taking turns, spread that over the half segment.
     int taken = 0;
-    const size_t count = Channels.size();
+    const size_t count = channels.size();
     for (size_t i = 0; i < count && taken < ChannelsPerUpdate; ++i) {
-        const int k = Channels[(turn_ + i) % count];
+        const int k = channels[(turn_ + i) % count];
         if (k < 1 || k > TLiveStability::MaxChannels)
             continue;
         TChannel& c = channels_[static_cast<size_t>(k)];
         // A whole new segment is due only every half segment, and the copy
         // of the kept points is the cost of a look: the series' length
         // (points and gaps) says when one is due.
-        if (Live.Points(k, Source) < c.Next + length_)
+        if (live.Points(k, source) < c.Next + length_)
             continue;
         ++taken;
         turn_ = (turn_ + i + 1) % count;
         int64_t dropped = 0;
-        const std::vector<double> x = Live.History(k, Source, dropped);
+        const std::vector<double> x = live.History(k, source, dropped);
         const int64_t end = dropped + static_cast<int64_t>(x.size());
         if (!c.Sum)
             c.Sum = std::make_unique<TWelchAccumulator>(length_, tau0_);
@@ -79,48 +79,48 @@ void TLivePhaseNoise::Update(const TLiveStability& Live, const std::vector<int>&
     }
 }
 
-TPhaseSpectrum TLivePhaseNoise::Spectrum(int Channel, double Carrier, bool Fit, double Cf) const
+TPhaseSpectrum TLivePhaseNoise::Spectrum(int channel, double carrier, bool fit, double cf) const
 {
     TPhaseSpectrum s;
     s.Tau0 = tau0_;
-    s.Carrier = Carrier;
-    s.Cf = Cf;
+    s.Carrier = carrier;
+    s.Cf = cf;
     s.SegmentLength = length_;
-    if (Channel < 1 || Channel > TLiveStability::MaxChannels)
+    if (channel < 1 || channel > TLiveStability::MaxChannels)
         return s;
-    const TChannel& c = channels_[static_cast<size_t>(Channel)];
+    const TChannel& c = channels_[static_cast<size_t>(channel)];
     s.Skipped = c.Skipped;
     if (!c.Sum || c.Sum->Averages() == 0)
         return s;
-    if (c.MadeValid && c.Made.Averages == c.Sum->Averages() && c.MadeFit == Fit &&
-        c.Made.Carrier == Carrier && c.Made.Cf == Cf && c.Made.Skipped == c.Skipped)
+    if (c.MadeValid && c.Made.Averages == c.Sum->Averages() && c.MadeFit == fit &&
+        c.Made.Carrier == carrier && c.Made.Cf == cf && c.Made.Skipped == c.Skipped)
         return c.Made;
     const TLinearSpectrum linear = c.Sum->Spectrum();
     s.Averages = linear.Averages;
-    s.Rows = LogSpacedRows(linear, 10, Carrier, Cf);
-    if (Fit) {
+    s.Rows = LogSpacedRows(linear, 10, carrier, cf);
+    if (fit) {
         s.Fit = FitRows(s.Rows);
         s.H = s.Fit.H;
     }
     c.Made = s;
     c.MadeValid = true;
-    c.MadeFit = Fit;
+    c.MadeFit = fit;
     return s;
 }
 
-int64_t TLivePhaseNoise::Averages(int Channel) const
+int64_t TLivePhaseNoise::Averages(int channel) const
 {
-    if (Channel < 1 || Channel > TLiveStability::MaxChannels)
+    if (channel < 1 || channel > TLiveStability::MaxChannels)
         return 0;
-    const TChannel& c = channels_[static_cast<size_t>(Channel)];
+    const TChannel& c = channels_[static_cast<size_t>(channel)];
     return c.Sum ? c.Sum->Averages() : 0;
 }
 
-int64_t TLivePhaseNoise::Skipped(int Channel) const
+int64_t TLivePhaseNoise::Skipped(int channel) const
 {
-    if (Channel < 1 || Channel > TLiveStability::MaxChannels)
+    if (channel < 1 || channel > TLiveStability::MaxChannels)
         return 0;
-    return channels_[static_cast<size_t>(Channel)].Skipped;
+    return channels_[static_cast<size_t>(channel)].Skipped;
 }
 
 size_t TLivePhaseNoise::MemoryBytes() const

@@ -31,20 +31,20 @@ public:
 
     /// Segment length at spacing Tau0: the power of two nearest SegmentSeconds,
     /// within ShortestSegment .. LongestSegment.
-    static int64_t SegmentLength(double Tau0);
+    static int64_t SegmentLength(double tau0);
 
     /// Takes the new whole segments of Channels from Live's series of Source
     /// (not the hat, which runs none). A new run, another source or another
     /// spacing starts every channel afresh.
-    void Update(const TLiveStability& Live, const std::vector<int>& Channels, TLiveSource Source);
+    void Update(const TLiveStability& live, const std::vector<int>& channels, TLiveSource source);
 
     /// The channel's spectrum so far at Carrier (Hz, 0 for none), with the
     /// power-law fit when Fit; no rows before its first segment.
-    TPhaseSpectrum Spectrum(int Channel, double Carrier, bool Fit, double Cf = 0.683) const;
+    TPhaseSpectrum Spectrum(int channel, double carrier, bool fit, double cf = 0.683) const;
 
     /// Segments averaged and left out (gaps, or points no longer kept) of a channel.
-    int64_t Averages(int Channel) const;
-    int64_t Skipped(int Channel) const;
+    int64_t Averages(int channel) const;
+    int64_t Skipped(int channel) const;
     /// Bytes held by all channels.
     size_t MemoryBytes() const;
 

@@ -18,9 +18,9 @@ bool ReportsTimeBasePhase(uint8_t mode)
 
 } // namespace
 
-std::string LiveRunReasonText(TLiveRunReason Reason)
+std::string LiveRunReasonText(TLiveRunReason reason)
 {
-    switch (Reason) {
+    switch (reason) {
     case TLiveRunReason::None:
         return "waiting for reports";
     case TLiveRunReason::Start:
@@ -77,27 +77,27 @@ TLiveStability::~TLiveStability()
     JoinRecompute();
 }
 
-TLiveStability::TSeries& TLiveStability::SeriesOf(int Channel)
+TLiveStability::TSeries& TLiveStability::SeriesOf(int channel)
 {
-    return *series_[static_cast<size_t>(Channel)];
+    return *series_[static_cast<size_t>(channel)];
 }
 
-const TLiveStability::TSeries* TLiveStability::Find(int Channel, TLiveSource Source) const
+const TLiveStability::TSeries* TLiveStability::Find(int channel, TLiveSource source) const
 {
-    if (Channel < 1 || Channel > MaxChannels)
+    if (channel < 1 || channel > MaxChannels)
         return nullptr;
     // While a switch is recomputed, the series are the old source's.
-    return Source == source_ && !recomputing_ ? series_[static_cast<size_t>(Channel)].get() : nullptr;
+    return source == source_ && !recomputing_ ? series_[static_cast<size_t>(channel)].get() : nullptr;
 }
 
-void TLiveStability::SetSource(TLiveSource Source)
+void TLiveStability::SetSource(TLiveSource source)
 {
     std::unique_ptr<TRecompute> job;
     {
         std::lock_guard lock(mutex_);
-        if (Source == source_)
+        if (source == source_)
             return;
-        source_ = Source;
+        source_ = source;
         DropRecompute();
         job = PrepareRecompute();
     }
@@ -129,25 +129,25 @@ void TLiveStability::WaitForRecompute() const
     recomputed_.wait(lock, [this] { return !recomputing_; });
 }
 
-bool TLiveStability::KeptPoint(int Channel, TLiveSource Source, int64_t Slot, double& X) const
+bool TLiveStability::KeptPoint(int channel, TLiveSource source, int64_t slot, double& x) const
 {
     const bool timeBase = ReportsTimeBasePhase(static_cast<uint8_t>(run_.Mode));
     // As Flush feeds them: no series for the hat, none against the time base
     // in the phase-difference modes, none for channel 1 against itself.
-    if (Source == TLiveSource::CorneredHat || (Source == TLiveSource::Phase && !timeBase) ||
-        (Source == TLiveSource::PhaseDifference && Channel == 1))
+    if (source == TLiveSource::CorneredHat || (source == TLiveSource::Phase && !timeBase) ||
+        (source == TLiveSource::PhaseDifference && channel == 1))
         return false;
     const auto kept = [&](int k) {
         const auto K = static_cast<size_t>(k);
-        return historySlot_[K] >= 0 && Slot >= historyFirst_[K] && Slot <= historySlot_[K] &&
-               Slot > slot_ - HistorySlots;
+        return historySlot_[K] >= 0 && slot >= historyFirst_[K] && slot <= historySlot_[K] &&
+               slot > slot_ - HistorySlots;
     };
-    if (!kept(Channel))
+    if (!kept(channel))
         return false;
-    const double* ring = history_.data() + static_cast<size_t>(Channel) * HistorySlots;
-    X = ring[Slot % HistorySlots];
-    if (Source == TLiveSource::PhaseDifference && timeBase)
-        X = kept(1) ? X - history_[static_cast<size_t>(HistorySlots + Slot % HistorySlots)]
+    const double* ring = history_.data() + static_cast<size_t>(channel) * HistorySlots;
+    x = ring[slot % HistorySlots];
+    if (source == TLiveSource::PhaseDifference && timeBase)
+        x = kept(1) ? x - history_[static_cast<size_t>(HistorySlots + slot % HistorySlots)]
                     : std::numeric_limits<double>::quiet_NaN();
     return true;
 }
@@ -203,24 +203,24 @@ std::unique_ptr<TLiveStability::TRecompute> TLiveStability::PrepareRecompute()
     return job;
 }
 
-void TLiveStability::Recompute(std::unique_ptr<TRecompute> Job)
+void TLiveStability::Recompute(std::unique_ptr<TRecompute> job)
 {
     // Up to a second of work for a full history of many channels: checked
     // for a newer switch or run now and then, so that a stale job ends soon.
     constexpr int64_t Piece = 8192;
-    const auto stale = [&] { return generationNow_.load(std::memory_order_relaxed) != Job->Generation; };
-    const bool difference = Job->Source == TLiveSource::PhaseDifference && Job->TimeBase;
-    const TRecompute::TKept& ref = Job->Kept[1];
+    const auto stale = [&] { return generationNow_.load(std::memory_order_relaxed) != job->Generation; };
+    const bool difference = job->Source == TLiveSource::PhaseDifference && job->TimeBase;
+    const TRecompute::TKept& ref = job->Kept[1];
     std::vector<double> buffer(BatchSlots);
-    for (auto& series : Job->Series) {
+    for (auto& series : job->Series) {
         series = std::make_unique<TSeries>();
-        series->Stream.Reset(Job->Tau0);
+        series->Stream.Reset(job->Tau0);
     }
     // As Flush feeds them: no series for channel 1 against itself.
-    for (int k = Job->Source == TLiveSource::PhaseDifference ? 2 : 1; k <= MaxChannels; ++k) {
+    for (int k = job->Source == TLiveSource::PhaseDifference ? 2 : 1; k <= MaxChannels; ++k) {
         const auto K = static_cast<size_t>(k);
-        const TRecompute::TKept& own = Job->Kept[K];
-        TSeries& series = *Job->Series[K];
+        const TRecompute::TKept& own = job->Kept[K];
+        TSeries& series = *job->Series[K];
         TFeeder feeder{&series.Stream, buffer};
         for (int64_t slot = own.First; slot <= own.Last; ++slot) {
             if ((slot - own.First) % Piece == 0 && stale())
@@ -234,14 +234,14 @@ void TLiveStability::Recompute(std::unique_ptr<TRecompute> Job)
         feeder.Done();
     }
     std::lock_guard lock(mutex_);
-    if (Job->Generation != generation_)
+    if (job->Generation != generation_)
         return;
     // The reports that came meanwhile are kept: they join the new series
     // (those older than the kept slots by now are gaps).
-    const int64_t from = std::max(Job->UpTo + 1, slot_ - HistorySlots + 1);
+    const int64_t from = std::max(job->UpTo + 1, slot_ - HistorySlots + 1);
     for (int k = 1; k <= MaxChannels; ++k) {
         const auto K = static_cast<size_t>(k);
-        TSeries& series = *Job->Series[K];
+        TSeries& series = *job->Series[K];
         TFeeder feeder{&series.Stream, feedBuffer_};
         double x = 0.0;
         for (int64_t slot = from; slot <= slot_; ++slot)
@@ -249,7 +249,7 @@ void TLiveStability::Recompute(std::unique_ptr<TRecompute> Job)
                 Feed(series, slot, !std::isnan(x), x, feeder);
         feeder.Done();
         // The old series go with the job, freed after the lock is released.
-        std::swap(series_[K], Job->Series[K]);
+        std::swap(series_[K], job->Series[K]);
     }
     batchCount_ = 0;
     recomputing_ = false;
@@ -277,15 +277,15 @@ TLiveSource TLiveStability::Source() const
     return source_;
 }
 
-void TLiveStability::Restart(TLiveRunReason Reason)
+void TLiveStability::Restart(TLiveRunReason reason)
 {
     std::lock_guard lock(mutex_);
     // Before the first report nothing ran that could start anew.
-    if (Reason == TLiveRunReason::Connection && !everStarted_)
-        Reason = TLiveRunReason::Start;
+    if (reason == TLiveRunReason::Connection && !everStarted_)
+        reason = TLiveRunReason::Start;
     DropRecompute();
-    pending_ = Reason;
-    run_.Reason = Reason;
+    pending_ = reason;
+    run_.Reason = reason;
     run_.Running = false;
     run_.Reports = 0;
     run_.LostGates = 0;
@@ -320,11 +320,11 @@ TLiveRunReason TLiveStability::RunChange(const TZVM_ReportValues& r) const
     return TLiveRunReason::None;
 }
 
-void TLiveStability::StartRun(const TZVM_ReportValues& r, TLiveRunReason Reason)
+void TLiveStability::StartRun(const TZVM_ReportValues& r, TLiveRunReason reason)
 {
     DropRecompute();
     run_ = TLiveRunInfo();
-    run_.Reason = Reason;
+    run_.Reason = reason;
     run_.Running = true;
     everStarted_ = true;
     run_.Start = std::chrono::system_clock::now();
@@ -337,7 +337,7 @@ void TLiveStability::StartRun(const TZVM_ReportValues& r, TLiveRunReason Reason)
     historySlot_.fill(-1);
     batchCount_ = 0;
     // Logged only here and at a loss, never per report.
-    Logger.Log("LiveStability: new run (" + LiveRunReasonText(Reason) + "), mode " + IntToStr(r.Mode) +
+    Logger.Log("LiveStability: new run (" + LiveRunReasonText(reason) + "), mode " + IntToStr(r.Mode) +
                ", gate " + IntToStr(r.IntervalMs) + " ms");
     for (auto& c : channels_)
         c.Reset(run_.Tau0);
@@ -380,9 +380,9 @@ int64_t TLiveStability::NextSlot(const TZVM_ReportValues& r) const
     return slot_ + 1 + (loss ? 1 : 0);
 }
 
-void TLiveStability::TFeeder::Put(double X)
+void TLiveStability::TFeeder::Put(double x)
 {
-    Buffer[Count++] = X;
+    Buffer[Count++] = x;
     if (Count == Buffer.size())
         Done();
 }
@@ -394,23 +394,23 @@ void TLiveStability::TFeeder::Done()
     Count = 0;
 }
 
-void TLiveStability::Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To)
+void TLiveStability::Feed(TSeries& s, int64_t slot, bool valid, double x, TFeeder& to)
 {
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     if (!s.Started) {
         // A series begins with its first point; slots before it are not gaps.
-        if (!Valid)
+        if (!valid)
             return;
         s.Started = true;
-        s.FirstSlot = Slot;
-        s.LastSlot = Slot;
-        To.Put(X);
+        s.FirstSlot = slot;
+        s.LastSlot = slot;
+        to.Put(x);
         return;
     }
-    for (int64_t i = s.LastSlot + 1; i < Slot; ++i)
-        To.Put(Gap);
-    To.Put(Valid ? X : Gap);
-    s.LastSlot = Slot;
+    for (int64_t i = s.LastSlot + 1; i < slot; ++i)
+        to.Put(Gap);
+    to.Put(valid ? x : Gap);
+    s.LastSlot = slot;
 }
 
 void TLiveStability::ReportStored(const TZVM_ReportValues& r)
@@ -462,12 +462,12 @@ void TLiveStability::ReportStored(const TZVM_ReportValues& r)
     run_.Channels = n;
 }
 
-void TLiveStability::Idle(bool Final)
+void TLiveStability::Idle(bool final)
 {
     std::lock_guard lock(mutex_);
     // What waits in the batch reaches the series within FlushAfter, or at
     // once when acquisition ends: the window's readers never do this work.
-    if (batchCount_ > 0 && (Final || std::chrono::steady_clock::now() - batchStart_ >= FlushAfter))
+    if (batchCount_ > 0 && (final || std::chrono::steady_clock::now() - batchStart_ >= FlushAfter))
         Flush();
 }
 
@@ -508,33 +508,33 @@ void TLiveStability::Flush()
     batchCount_ = 0;
 }
 
-void TLiveStability::Remember(int Channel, int64_t Slot, bool Valid, double X)
+void TLiveStability::Remember(int channel, int64_t slot, bool valid, double x)
 {
-    double* ring = history_.data() + static_cast<size_t>(Channel) * HistorySlots;
-    int64_t& last = historySlot_[static_cast<size_t>(Channel)];
+    double* ring = history_.data() + static_cast<size_t>(channel) * HistorySlots;
+    int64_t& last = historySlot_[static_cast<size_t>(channel)];
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     // Slots the channel missed are gaps (at most one ring's worth to write).
     // A channel that joins the run late has nothing before (and the ring
     // may still hold an earlier run's values there).
     if (last < 0)
-        historyFirst_[static_cast<size_t>(Channel)] = Slot;
-    const int64_t from = std::max(last + 1, Slot - HistorySlots);
-    for (int64_t i = from; i < Slot; ++i)
+        historyFirst_[static_cast<size_t>(channel)] = slot;
+    const int64_t from = std::max(last + 1, slot - HistorySlots);
+    for (int64_t i = from; i < slot; ++i)
         ring[i % HistorySlots] = Gap;
-    ring[Slot % HistorySlots] = Valid ? X : Gap;
-    last = Slot;
+    ring[slot % HistorySlots] = valid ? x : Gap;
+    last = slot;
 }
 
-std::vector<double> TLiveStability::History(int Channel, TLiveSource Source, int64_t& Dropped) const
+std::vector<double> TLiveStability::History(int channel, TLiveSource source, int64_t& dropped) const
 {
     std::lock_guard lock(mutex_);
-    Dropped = 0;
+    dropped = 0;
     std::vector<double> out;
-    if (Source == TLiveSource::CorneredHat) {
+    if (source == TLiveSource::CorneredHat) {
         // No series runs for the hat: the channel's own time errors.
-        if (Source != source_ || Channel < 1 || Channel > MaxChannels || !ReportsTimeBasePhase(run_.Mode))
+        if (source != source_ || channel < 1 || channel > MaxChannels || !ReportsTimeBasePhase(run_.Mode))
             return out;
-        const auto K = static_cast<size_t>(Channel);
+        const auto K = static_cast<size_t>(channel);
         if (historySlot_[K] < 0)
             return out;
         const int64_t last = historySlot_[K];
@@ -542,17 +542,17 @@ std::vector<double> TLiveStability::History(int Channel, TLiveSource Source, int
         const double* own = history_.data() + K * HistorySlots;
         for (int64_t i = first; i <= last; ++i)
             out.push_back(own[i % HistorySlots]);
-        Dropped = first - historyFirst_[K];
+        dropped = first - historyFirst_[K];
         return out;
     }
-    const TSeries* s = Find(Channel, Source);
+    const TSeries* s = Find(channel, source);
     if (!s || !s->Started)
         return out;
     const bool difference =
-        Source == TLiveSource::PhaseDifference && ReportsTimeBasePhase(static_cast<uint8_t>(run_.Mode));
+        source == TLiveSource::PhaseDifference && ReportsTimeBasePhase(static_cast<uint8_t>(run_.Mode));
     const int64_t last = s->LastSlot;
     const int64_t first = std::max<int64_t>(0, last - HistorySlots + 1);
-    const double* own = history_.data() + static_cast<size_t>(Channel) * HistorySlots;
+    const double* own = history_.data() + static_cast<size_t>(channel) * HistorySlots;
     const double* ref = history_.data() + HistorySlots; // channel 1
     out.reserve(static_cast<size_t>(last - first + 1));
     for (int64_t i = first; i <= last; ++i) {
@@ -566,16 +566,16 @@ std::vector<double> TLiveStability::History(int Channel, TLiveSource Source, int
     if (first <= s->FirstSlot)
         out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(lead));
     else
-        Dropped = first - s->FirstSlot;
+        dropped = first - s->FirstSlot;
     return out;
 }
 
-double TLiveStability::NominalFrequency(int Channel) const
+double TLiveStability::NominalFrequency(int channel) const
 {
     std::lock_guard lock(mutex_);
-    if (Channel < 1 || Channel > MaxChannels)
+    if (channel < 1 || channel > MaxChannels)
         return 0.0;
-    return channels_[static_cast<size_t>(Channel)].NominalFrequency();
+    return channels_[static_cast<size_t>(channel)].NominalFrequency();
 }
 
 TLiveRunInfo TLiveStability::Run() const
@@ -586,34 +586,34 @@ TLiveRunInfo TLiveStability::Run() const
     return run;
 }
 
-int64_t TLiveStability::Points(int Channel, TLiveSource Source) const
+int64_t TLiveStability::Points(int channel, TLiveSource source) const
 {
     std::lock_guard lock(mutex_);
-    const TSeries* s = Find(Channel, Source);
+    const TSeries* s = Find(channel, source);
     return s && s->Started ? s->Stream.Points() : 0;
 }
 
-int64_t TLiveStability::Gaps(int Channel, TLiveSource Source) const
+int64_t TLiveStability::Gaps(int channel, TLiveSource source) const
 {
     std::lock_guard lock(mutex_);
-    const TSeries* s = Find(Channel, Source);
+    const TSeries* s = Find(channel, source);
     return s && s->Started ? s->Stream.Gaps() : 0;
 }
 
-TStabilityResult TLiveStability::Snapshot(int Channel, TLiveSource Source, TDeviation D, double Cf) const
+TStabilityResult TLiveStability::Snapshot(int channel, TLiveSource source, TDeviation d, double cf) const
 {
     std::lock_guard lock(mutex_);
-    const TSeries* s = Find(Channel, Source);
+    const TSeries* s = Find(channel, source);
     if (!s || !s->Started) {
         TStabilityResult empty;
-        empty.Deviation = D;
+        empty.Deviation = d;
         empty.Tau0 = run_.Tau0 > 0.0 ? run_.Tau0 : 1.0;
         return empty;
     }
-    return s->Stream.Snapshot(D, Cf);
+    return s->Stream.Snapshot(d, cf);
 }
 
-std::vector<TPhaseData> TLiveStability::PhaseHistories(const std::vector<int>& Channels, int64_t Slots) const
+std::vector<TPhaseData> TLiveStability::PhaseHistories(const std::vector<int>& channels, int64_t slots) const
 {
     std::lock_guard lock(mutex_);
     std::vector<TPhaseData> out;
@@ -621,9 +621,9 @@ std::vector<TPhaseData> TLiveStability::PhaseHistories(const std::vector<int>& C
         return out;
     constexpr double Gap = std::numeric_limits<double>::quiet_NaN();
     const int64_t last = slot_;
-    const int64_t first = std::max<int64_t>(0, last - std::clamp<int64_t>(Slots, 1, HistorySlots) + 1);
-    out.reserve(Channels.size());
-    for (int k : Channels) {
+    const int64_t first = std::max<int64_t>(0, last - std::clamp<int64_t>(slots, 1, HistorySlots) + 1);
+    out.reserve(channels.size());
+    for (int k : channels) {
         TPhaseData d;
         d.Tau0 = run_.Tau0;
         d.X.assign(static_cast<size_t>(last - first + 1), Gap);

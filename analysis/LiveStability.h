@@ -61,7 +61,7 @@ enum class TLiveRunReason {
 };
 
 /// Why a run started, as the window tells the user.
-std::string LiveRunReasonText(TLiveRunReason Reason);
+std::string LiveRunReasonText(TLiveRunReason reason);
 
 struct TLiveRunInfo {
     TLiveRunReason Reason = TLiveRunReason::None;
@@ -110,14 +110,14 @@ public:
     void DataCleared() override;
     /// The report thread has time (Final: acquisition ends): a batch
     /// waiting for FlushAfter, or any at the end, goes to the series.
-    void Idle(bool Final) override;
+    void Idle(bool final) override;
 
     /// A new run from the next report on (any thread).
-    void Restart(TLiveRunReason Reason);
+    void Restart(TLiveRunReason reason);
     /// The source whose series run (GUI thread). Another than before keeps
     /// the run: its series are recomputed from the kept time errors, off
     /// this thread; until they are in, the readers see no series.
-    void SetSource(TLiveSource Source);
+    void SetSource(TLiveSource source);
     TLiveSource Source() const;
     /// Gates at the start of the shown source's series that a switch of the
     /// source could not recompute, being older than the kept time errors; 0
@@ -128,22 +128,22 @@ public:
 
     TLiveRunInfo Run() const;
     /// Points and gaps of a series so far.
-    int64_t Points(int Channel, TLiveSource Source) const;
-    int64_t Gaps(int Channel, TLiveSource Source) const;
+    int64_t Points(int channel, TLiveSource source) const;
+    int64_t Gaps(int channel, TLiveSource source) const;
     /// The series' sigma-tau table now; empty rows while it has too few points.
-    TStabilityResult Snapshot(int Channel, TLiveSource Source, TDeviation D, double Cf = 0.683) const;
+    TStabilityResult Snapshot(int channel, TLiveSource source, TDeviation d, double cf = 0.683) const;
     /// The time error (s) the series was given, one value per slot from its
     /// first point, NaN for a gap: the last HistorySlots slots of the run.
     /// Dropped receives the number of earlier slots no longer kept.
-    std::vector<double> History(int Channel, TLiveSource Source, int64_t& Dropped) const;
+    std::vector<double> History(int channel, TLiveSource source, int64_t& dropped) const;
     /// The time errors against the time base (s) of Channels, all on the
     /// run's last Slots slots (at most HistorySlots) up to its last report,
     /// NaN for a gap or a slot before a channel joined. Empty when the run
     /// has no report yet or its mode reports no phase against the time base.
     /// Copied under the lock, so that the caller computes without it.
-    std::vector<TPhaseData> PhaseHistories(const std::vector<int>& Channels, int64_t Slots) const;
+    std::vector<TPhaseData> PhaseHistories(const std::vector<int>& channels, int64_t slots) const;
     /// Nominal frequency (Hz) of a channel in this run; 0 while unknown.
-    double NominalFrequency(int Channel) const;
+    double NominalFrequency(int channel) const;
     /// Bytes held by all series and the history.
     size_t MemoryBytes() const;
 
@@ -156,7 +156,7 @@ private:
     };
     /// The new series of a switch with the kept points they are made from.
     struct TRecompute;
-    void StartRun(const TZVM_ReportValues& report, TLiveRunReason Reason);
+    void StartRun(const TZVM_ReportValues& report, TLiveRunReason reason);
     void BeginAgain();
     TLiveRunReason RunChange(const TZVM_ReportValues& report) const;
     int64_t NextSlot(const TZVM_ReportValues& report) const;
@@ -165,14 +165,14 @@ private:
         TStreamingStability* Stream;
         std::vector<double>& Buffer;
         size_t Count = 0;
-        void Put(double X);
+        void Put(double x);
         void Done();
     };
-    static void Feed(TSeries& s, int64_t Slot, bool Valid, double X, TFeeder& To);
+    static void Feed(TSeries& s, int64_t slot, bool valid, double x, TFeeder& to);
     /// The point of Channel's series of Source at Slot as the kept time
     /// errors give it (NaN: a gap); false when the channel has no kept value
     /// there (it did not report, or the slot is no longer kept).
-    bool KeptPoint(int Channel, TLiveSource Source, int64_t Slot, double& X) const;
+    bool KeptPoint(int channel, TLiveSource source, int64_t slot, double& x) const;
     /// A new run or another switch: a recomputation under way is of no use.
     void DropRecompute();
     /// A copy of the kept time errors for the worker to make the series of
@@ -181,14 +181,14 @@ private:
     std::unique_ptr<TRecompute> PrepareRecompute();
     /// Worker: feeds the new series, then hands them in with the reports
     /// that came meanwhile, unless the run or the source changed.
-    void Recompute(std::unique_ptr<TRecompute> Job);
+    void Recompute(std::unique_ptr<TRecompute> job);
     void JoinRecompute();
     /// Hands the pending slots to the series (report thread, or a restart).
     void Flush();
-    TSeries& SeriesOf(int Channel);
-    const TSeries* Find(int Channel, TLiveSource Source) const;
+    TSeries& SeriesOf(int channel);
+    const TSeries* Find(int channel, TLiveSource source) const;
 
-    void Remember(int Channel, int64_t Slot, bool Valid, double X);
+    void Remember(int channel, int64_t slot, bool valid, double x);
 
     mutable std::mutex mutex_;
     TLiveRunInfo run_;

@@ -36,15 +36,15 @@ constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 
 } // namespace
 
-int LogColumnWidth(TLogKind Kind)
+int LogColumnWidth(TLogKind kind)
 {
-    return Kind == TLogKind::Frequency ? 22 : 26;
+    return kind == TLogKind::Frequency ? 22 : 26;
 }
 
-std::optional<TLogKind> LogKindFromName(std::string_view Path)
+std::optional<TLogKind> LogKindFromName(std::string_view path)
 {
     auto endsWith = [&](std::string_view tail) {
-        return Path.size() >= tail.size() && Path.substr(Path.size() - tail.size()) == tail;
+        return path.size() >= tail.size() && path.substr(path.size() - tail.size()) == tail;
     };
     if (endsWith("_Phase.txt"))
         return TLogKind::Phase;
@@ -55,9 +55,9 @@ std::optional<TLogKind> LogKindFromName(std::string_view Path)
     return std::nullopt;
 }
 
-std::string_view LogKindName(TLogKind Kind)
+std::string_view LogKindName(TLogKind kind)
 {
-    switch (Kind) {
+    switch (kind) {
     case TLogKind::Phase:
         return "phase";
     case TLogKind::Frequency:
@@ -68,12 +68,12 @@ std::string_view LogKindName(TLogKind Kind)
     return "phase";
 }
 
-bool HasLogStamp(std::string_view Line)
+bool HasLogStamp(std::string_view line)
 {
-    if (Line.size() < StampWidth)
+    if (line.size() < StampWidth)
         return false;
     for (size_t i = 0; i < StampWidth; ++i) {
-        const char c = Line[i];
+        const char c = line[i];
         switch (i) {
         case 6:
         case 17:
@@ -92,26 +92,26 @@ bool HasLogStamp(std::string_view Line)
     return true;
 }
 
-int64_t LogStampMs(int Year, int Month, int Day, int Hour, int Minute, int Second)
+int64_t LogStampMs(int year, int month, int day, int hour, int minute, int second)
 {
-    const int64_t days = DaysFromCivil(Year, Month, Day);
-    return ((days * 24 + Hour) * 60 + Minute) * 60000 + int64_t{Second} * 1000;
+    const int64_t days = DaysFromCivil(year, month, day);
+    return ((days * 24 + hour) * 60 + minute) * 60000 + int64_t{second} * 1000;
 }
 
-std::string ParseLogRecord(std::string_view Line, int Width, TLogRecordLine& Out)
+std::string ParseLogRecord(std::string_view line, int width, TLogRecordLine& out)
 {
-    if (!HasLogStamp(Line))
+    if (!HasLogStamp(line))
         return "no time stamp YYMMDD HHNNSS,ZZZ at the start";
-    const int month = Digits2(Line, 2), day = Digits2(Line, 4);
-    const int hour = Digits2(Line, 7), minute = Digits2(Line, 9), second = Digits2(Line, 11);
-    const int ms = (Line[14] - '0') * 100 + Digits2(Line, 15);
+    const int month = Digits2(line, 2), day = Digits2(line, 4);
+    const int hour = Digits2(line, 7), minute = Digits2(line, 9), second = Digits2(line, 11);
+    const int ms = (line[14] - '0') * 100 + Digits2(line, 15);
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return "the time stamp is no valid date and time";
-    Out.StampMs = LogStampMs(2000 + Digits2(Line, 0), month, day, hour, minute, second) + ms;
+    out.StampMs = LogStampMs(2000 + Digits2(line, 0), month, day, hour, minute, second) + ms;
 
     // The columns: each holds the line's only separators, at the same place.
-    const std::string_view rest = Line.substr(StampWidth);
-    const auto w = static_cast<size_t>(Width);
+    const std::string_view rest = line.substr(StampWidth);
+    const auto w = static_cast<size_t>(width);
     size_t last = std::string_view::npos;
     for (size_t i = rest.size(); i-- > 0;)
         if (IsSeparator(rest[i])) {
@@ -122,7 +122,7 @@ std::string ParseLogRecord(std::string_view Line, int Width, TLogRecordLine& Out
         return "no value columns";
     const size_t decimals = rest.size() - 1 - last;
     if (decimals + 2 > w)
-        return "the last column is not " + std::to_string(Width) + " characters wide";
+        return "the last column is not " + std::to_string(width) + " characters wide";
     const size_t offset = w - 1 - decimals; // separator within a column
     size_t columns = 0;
     size_t start = rest.size();
@@ -132,63 +132,63 @@ std::string ParseLogRecord(std::string_view Line, int Width, TLogRecordLine& Out
     }
     for (size_t i = 0; i < start; ++i)
         if (IsSeparator(rest[i]))
-            return "the value columns are not " + std::to_string(Width) + " characters wide";
-    Out.FirstColumn = StampWidth + start;
+            return "the value columns are not " + std::to_string(width) + " characters wide";
+    out.FirstColumn = StampWidth + start;
     // The marker is the first character after the stamp, before the
     // digital-input text (a column never starts with a letter).
-    Out.ReCenter = start > 0 && rest[0] == ReCenterMarkerChar;
-    Out.Columns = static_cast<int>(columns);
-    Out.Decimals = static_cast<int>(decimals);
+    out.ReCenter = start > 0 && rest[0] == ReCenterMarkerChar;
+    out.Columns = static_cast<int>(columns);
+    out.Decimals = static_cast<int>(decimals);
     return {};
 }
 
-bool ReadSplitNumber(std::string_view Text, TSplitValue& Value)
+bool ReadSplitNumber(std::string_view text, TSplitValue& value)
 {
     size_t i = 0;
-    while (i < Text.size() && Text[i] == ' ')
+    while (i < text.size() && text[i] == ' ')
         ++i;
     bool negative = false;
-    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) {
-        negative = Text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
     const size_t intStart = i;
     uint64_t whole = 0;
-    while (i < Text.size() && IsDigit(Text[i])) {
+    while (i < text.size() && IsDigit(text[i])) {
         if (i - intStart >= 18)
             return false; // beyond the 64-bit integer part
-        whole = whole * 10 + static_cast<uint64_t>(Text[i] - '0');
+        whole = whole * 10 + static_cast<uint64_t>(text[i] - '0');
         ++i;
     }
-    if (i == intStart || i >= Text.size() || !IsSeparator(Text[i]))
+    if (i == intStart || i >= text.size() || !IsSeparator(text[i]))
         return false;
     ++i;
     const size_t fracStart = i;
     uint64_t digits = 0;
     size_t used = 0;
-    while (i < Text.size() && IsDigit(Text[i])) {
+    while (i < text.size() && IsDigit(text[i])) {
         // Nineteen digits are 1e-19 of a period; further ones are below any resolution.
         if (used < 19) {
-            digits = digits * 10 + static_cast<uint64_t>(Text[i] - '0');
+            digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
             ++used;
         }
         ++i;
     }
-    if (i != Text.size())
+    if (i != text.size())
         return false;
     double frac = used == 0 ? 0.0 : static_cast<double>(digits) / Pow10[used];
     if (i == fracStart)
         frac = 0.0;
-    Value.Int = negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
-    Value.Frac = negative ? -frac : frac;
+    value.Int = negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole);
+    value.Frac = negative ? -frac : frac;
     return true;
 }
 
-bool ReadLogColumn(std::string_view Line, const TLogRecordLine& Record, int Index, int Width,
-                   TSplitValue& Value)
+bool ReadLogColumn(std::string_view line, const TLogRecordLine& record, int index, int width,
+                   TSplitValue& value)
 {
-    if (Index < 0 || Index >= Record.Columns)
+    if (index < 0 || index >= record.Columns)
         return false;
-    const size_t at = Record.FirstColumn + static_cast<size_t>(Index) * static_cast<size_t>(Width);
-    return ReadSplitNumber(Line.substr(at, static_cast<size_t>(Width)), Value);
+    const size_t at = record.FirstColumn + static_cast<size_t>(index) * static_cast<size_t>(width);
+    return ReadSplitNumber(line.substr(at, static_cast<size_t>(width)), value);
 }

@@ -17,11 +17,11 @@
 enum class TLogKind { Phase, Frequency, PhaseDifference };
 
 /// Column width of a log of that kind.
-int LogColumnWidth(TLogKind Kind);
+int LogColumnWidth(TLogKind kind);
 /// Kind from the program's file name suffix (_Phase.txt, _Frequ.txt, _PhDff.txt, as it writes them).
-std::optional<TLogKind> LogKindFromName(std::string_view Path);
+std::optional<TLogKind> LogKindFromName(std::string_view path);
 /// "phase", "frequency", "phase-difference".
-std::string_view LogKindName(TLogKind Kind);
+std::string_view LogKindName(TLogKind kind);
 
 struct TLogRecordLine {
     /// Local time of the stamp in milliseconds on a plain calendar count
@@ -41,20 +41,20 @@ struct TLogRecordLine {
 inline constexpr char ReCenterMarkerChar = 'R';
 
 /// A stamp as TLogRecordLine::StampMs from its parts (Year 2000 .. 2099).
-int64_t LogStampMs(int Year, int Month, int Day, int Hour, int Minute, int Second);
+int64_t LogStampMs(int year, int month, int day, int hour, int minute, int second);
 
 /// True when the line starts with the program's time stamp.
-bool HasLogStamp(std::string_view Line);
+bool HasLogStamp(std::string_view line);
 
 /// Parses a record of a log whose columns are Width wide. Returns the reason
 /// when the line is no such record, an empty text when it is.
-std::string ParseLogRecord(std::string_view Line, int Width, TLogRecordLine& Out);
+std::string ParseLogRecord(std::string_view line, int width, TLogRecordLine& out);
 
 /// Reads column Index (0-based) of a parsed record as whole and fractional
 /// part: sign, digits, separator, digits, with leading blanks. False when the
 /// column is not such a number.
-bool ReadLogColumn(std::string_view Line, const TLogRecordLine& Record, int Index, int Width,
-                   TSplitValue& Value);
+bool ReadLogColumn(std::string_view line, const TLogRecordLine& record, int index, int width,
+                   TSplitValue& value);
 
 /// Reads a number of that form from a whole text (leading blanks allowed).
-bool ReadSplitNumber(std::string_view Text, TSplitValue& Value);
+bool ReadSplitNumber(std::string_view text, TSplitValue& value);

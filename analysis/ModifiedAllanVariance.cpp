@@ -11,10 +11,10 @@ using squaresums::Load4;
 using squaresums::TV4;
 
 // Four floats widened to four doubles.
-inline TV4 Load4(const float* P)
+inline TV4 Load4(const float* p)
 {
     float f[4];
-    std::memcpy(f, P, sizeof f);
+    std::memcpy(f, p, sizeof f);
     return TV4{f[0], f[1], f[2], f[3]};
 }
 
@@ -53,11 +53,11 @@ namespace {
 // At a stride s > 1 every window the terms need starts at a multiple of s,
 // so it is a sum of whole s-point blocks: running sums over the block sums
 // (N / s of them) serve instead of running sums over every point.
-TTermSum StridedFromBlocks(const TPhaseSeries& Series, int64_t M, int64_t Stride)
+TTermSum StridedFromBlocks(const TPhaseSeries& series, int64_t m, int64_t stride)
 {
-    const auto x = Series.X();
-    const int64_t n = Series.Size();
-    const int64_t blocks = n / Stride;
+    const auto x = series.X();
+    const int64_t n = series.Size();
+    const int64_t blocks = n / stride;
     // Running sums of the block sums as hi + lo (two-sum), NaN-free: a block
     // that holds a gap is never part of a term that is used.
     std::vector<double> hi(static_cast<size_t>(blocks + 1), 0.0);
@@ -65,7 +65,7 @@ TTermSum StridedFromBlocks(const TPhaseSeries& Series, int64_t M, int64_t Stride
     double h = 0.0, l = 0.0;
     for (int64_t b = 0; b < blocks; ++b) {
         double block = 0.0;
-        for (int64_t i = b * Stride; i < (b + 1) * Stride; ++i)
+        for (int64_t i = b * stride; i < (b + 1) * stride; ++i)
             block += std::isfinite(x[i]) ? x[i] : 0.0;
         const double t = h + block;
         const double bp = t - h;
@@ -74,22 +74,22 @@ TTermSum StridedFromBlocks(const TPhaseSeries& Series, int64_t M, int64_t Stride
         hi[static_cast<size_t>(b + 1)] = h;
         lo[static_cast<size_t>(b + 1)] = l;
     }
-    const int64_t r = M / Stride;
+    const int64_t r = m / stride;
     const auto window3 = [&](int64_t b) {
-        const double* h = hi.data() + b;
-        const double* l = lo.data() + b;
-        return squaresums::Difference<3>([h](int64_t k) { return h[k]; }, r) +
-               squaresums::Difference<3>([l](int64_t k) { return l[k]; }, r);
+        const double* hiAt = hi.data() + b;
+        const double* loAt = lo.data() + b;
+        return squaresums::Difference<3>([hiAt](int64_t k) { return hiAt[k]; }, r) +
+               squaresums::Difference<3>([loAt](int64_t k) { return loAt[k]; }, r);
     };
     TCompensatedSum total;
     TTermSum out;
-    for (const TSegment& s : Series.Segments()) {
-        const int64_t first = squaresums::AlignUp(s.Begin, Stride);
-        const int64_t last = s.End - 3 * M + 1;
+    for (const TSegment& s : series.Segments()) {
+        const int64_t first = squaresums::AlignUp(s.Begin, stride);
+        const int64_t last = s.End - 3 * m + 1;
         double run = 0.0;
         int pending = 0;
-        for (int64_t j = first; j < last; j += Stride) {
-            const double d = window3(j / Stride);
+        for (int64_t j = first; j < last; j += stride) {
+            const double d = window3(j / stride);
             run += d * d;
             ++out.Terms;
             if (++pending == squaresums::kBlock) {
@@ -106,61 +106,61 @@ TTermSum StridedFromBlocks(const TPhaseSeries& Series, int64_t M, int64_t Stride
 
 } // namespace
 
-ZVAM_KERNEL TTermSum ModifiedDifferenceSquares(const TPhaseSeries& Series, int64_t M, int64_t Stride)
+ZVAM_KERNEL TTermSum ModifiedDifferenceSquares(const TPhaseSeries& series, int64_t m, int64_t stride)
 {
     using namespace squaresums;
-    if (Stride > 1 && M % Stride == 0)
-        return StridedFromBlocks(Series, M, Stride);
-    const TWindow w{Series.PrefixHi(), Series.PrefixLo(), M};
+    if (stride > 1 && m % stride == 0)
+        return StridedFromBlocks(series, m, stride);
+    const TWindow w{series.PrefixHi(), series.PrefixLo(), m};
     TCompensatedSum total;
     TTermSum out;
-    for (const TSegment& s : Series.Segments()) {
-        const int64_t first = AlignUp(s.Begin, Stride);
-        const int64_t last = s.End - 3 * M + 1;
+    for (const TSegment& s : series.Segments()) {
+        const int64_t first = AlignUp(s.Begin, stride);
+        const int64_t last = s.End - 3 * m + 1;
         if (first >= last)
             continue;
-        out.Terms += (last - 1 - first) / Stride + 1;
+        out.Terms += (last - 1 - first) / stride + 1;
         AddSquares(
-            total, first, last, Stride, [&w](int64_t j) __attribute__((always_inline)) { return w.Four(j); },
+            total, first, last, stride, [&w](int64_t j) __attribute__((always_inline)) { return w.Four(j); },
             [&w](int64_t j) __attribute__((always_inline)) { return w.One(j); });
     }
     out.SumSquares = total.Value();
     return out;
 }
 
-ZVAM_KERNEL void ModifiedDifferenceSquares(const TPhaseSeries& Series, std::span<const int64_t> Ms,
-                                           std::span<TTermSum> Out)
+ZVAM_KERNEL void ModifiedDifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms,
+                                           std::span<TTermSum> out)
 {
     using namespace squaresums;
-    const double* h = Series.PrefixHi();
-    const float* l = Series.PrefixLo();
-    std::vector<TCompensatedSum> totals(Ms.size());
-    for (TTermSum& o : Out)
+    const double* h = series.PrefixHi();
+    const float* l = series.PrefixLo();
+    std::vector<TCompensatedSum> totals(ms.size());
+    for (TTermSum& o : out)
         o = TTermSum{};
-    for (const TSegment& s : Series.Segments())
+    for (const TSegment& s : series.Segments())
         SweepLags(
-            s.Begin, s.End, Ms.data(), Ms.size(),
-            [](int64_t M) __attribute__((always_inline)) { return 3 * M - 1; },
-            [&](size_t k, int64_t First, int64_t Last) __attribute__((always_inline)) {
-                const TWindow w{h, l, Ms[k]};
-                Out[k].Terms += Last - First;
+            s.Begin, s.End, ms.data(), ms.size(),
+            [](int64_t m) __attribute__((always_inline)) { return 3 * m - 1; },
+            [&](size_t k, int64_t first, int64_t last) __attribute__((always_inline)) {
+                const TWindow w{h, l, ms[k]};
+                out[k].Terms += last - first;
                 AddSquares(
-                    totals[k], First, Last,
+                    totals[k], first, last,
                     1, [&w](int64_t j) __attribute__((always_inline)) { return w.Four(j); },
                     [&w](int64_t j) __attribute__((always_inline)) { return w.One(j); });
             });
-    for (size_t k = 0; k < Ms.size(); ++k)
-        Out[k].SumSquares = totals[k].Value();
+    for (size_t k = 0; k < ms.size(); ++k)
+        out[k].SumSquares = totals[k].Value();
 }
 
-double ModifiedAllanVariance(const TTermSum& Sum, int64_t M, double Tau0)
+double ModifiedAllanVariance(const TTermSum& sum, int64_t M, double tau0)
 {
     const double m = static_cast<double>(M);
-    return Sum.SumSquares / (2.0 * m * m * m * m * Tau0 * Tau0 * static_cast<double>(Sum.Terms));
+    return sum.SumSquares / (2.0 * m * m * m * m * tau0 * tau0 * static_cast<double>(sum.Terms));
 }
 
-double TimeVariance(const TTermSum& Sum, int64_t M, double Tau0)
+double TimeVariance(const TTermSum& sum, int64_t m, double tau0)
 {
-    const double tau = static_cast<double>(M) * Tau0;
-    return tau * tau / 3.0 * ModifiedAllanVariance(Sum, M, Tau0);
+    const double tau = static_cast<double>(m) * tau0;
+    return tau * tau / 3.0 * ModifiedAllanVariance(sum, m, tau0);
 }

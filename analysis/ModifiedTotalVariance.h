@@ -9,6 +9,6 @@
 #include <cstdint>
 
 /// Mod Totvar = S / (2 tau^2 n), tau = M Tau0.
-double ModifiedTotalVariance(const TTermSum& Sum, int64_t M, double Tau0);
+double ModifiedTotalVariance(const TTermSum& sum, int64_t m, double tau0);
 /// TTOT^2 = tau^2 / 3 Mod Totvar.
-double TimeTotalVariance(const TTermSum& Sum, int64_t M, double Tau0);
+double TimeTotalVariance(const TTermSum& sum, int64_t m, double tau0);

@@ -4,18 +4,18 @@
 
 #include <algorithm>
 
-TMtie Mtie(const TPhaseSeries& Series, int64_t M)
+TMtie Mtie(const TPhaseSeries& series, int64_t m)
 {
     TMtie out;
-    const auto x = Series.X();
+    const auto x = series.X();
     int64_t longest = 0;
-    for (const TSegment& s : Series.Segments())
+    for (const TSegment& s : series.Segments())
         longest = std::max(longest, s.End - s.Begin);
     TScratchArray<int64_t> maxQ(static_cast<size_t>(longest));
     TScratchArray<int64_t> minQ(static_cast<size_t>(longest));
-    for (const TSegment& s : Series.Segments()) {
+    for (const TSegment& s : series.Segments()) {
         const int64_t len = s.End - s.Begin;
-        if (len < M + 1)
+        if (len < m + 1)
             continue;
         // Monotonic queues of indices: fronts hold the window's extremes.
         size_t maxHead = 0, maxTail = 0, minHead = 0, minTail = 0;
@@ -26,7 +26,7 @@ TMtie Mtie(const TPhaseSeries& Series, int64_t M)
             while (minTail > minHead && x[minQ[minTail - 1]] >= x[i])
                 --minTail;
             minQ[minTail++] = i;
-            const int64_t start = i - M;
+            const int64_t start = i - m;
             if (start < s.Begin)
                 continue;
             while (maxQ[maxHead] < start)
@@ -40,23 +40,23 @@ TMtie Mtie(const TPhaseSeries& Series, int64_t M)
     return out;
 }
 
-std::vector<TMtie> MtieOctaves(const TPhaseSeries& Series, int Levels)
+std::vector<TMtie> MtieOctaves(const TPhaseSeries& series, int levels)
 {
-    std::vector<TMtie> out(static_cast<size_t>(std::max(Levels, 0)));
-    const auto x = Series.X();
+    std::vector<TMtie> out(static_cast<size_t>(std::max(levels, 0)));
+    const auto x = series.X();
     int64_t longest = 0;
-    for (const TSegment& s : Series.Segments())
+    for (const TSegment& s : series.Segments())
         longest = std::max(longest, s.End - s.Begin);
     TScratchArray<double> hi(static_cast<size_t>(longest));
     TScratchArray<double> lo(static_cast<size_t>(longest));
-    for (const TSegment& s : Series.Segments()) {
+    for (const TSegment& s : series.Segments()) {
         const int64_t len = s.End - s.Begin;
         std::copy(x.begin() + s.Begin, x.begin() + s.End, hi.begin());
         std::copy(x.begin() + s.Begin, x.begin() + s.End, lo.begin());
         // After level k, hi[i] and lo[i] are the extremes of the 2^k points
         // starting at i; the next level combines two neighbouring halves.
         int64_t valid = len;
-        for (int k = 1; k <= Levels; ++k) {
+        for (int k = 1; k <= levels; ++k) {
             const int64_t half = int64_t{1} << (k - 1);
             valid -= half;
             if (valid <= 0)

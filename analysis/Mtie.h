@@ -14,9 +14,9 @@ struct TMtie {
 };
 
 /// MTIE at averaging factor M, by a sliding window minimum and maximum: O(N).
-TMtie Mtie(const TPhaseSeries& Series, int64_t M);
+TMtie Mtie(const TPhaseSeries& series, int64_t m);
 
 /// MTIE for windows of 2, 4, ..., 2^Levels points (factors 1, 3, 7, ...,
 /// 2^Levels - 1, Stable32's octave set), each level from the one below by
 /// halving, in one sweep per level.
-std::vector<TMtie> MtieOctaves(const TPhaseSeries& Series, int Levels);
+std::vector<TMtie> MtieOctaves(const TPhaseSeries& series, int levels);

@@ -24,9 +24,9 @@ void TNoiseAccumulator::Clear()
     *this = TNoiseAccumulator{};
 }
 
-std::optional<double> TNoiseAccumulator::Lag1(int D) const
+std::optional<double> TNoiseAccumulator::Lag1(int d) const
 {
-    const TOrder o = Orders_[static_cast<size_t>(D)].Settled();
+    const TOrder o = Orders_[static_cast<size_t>(d)].Settled();
     if (o.N < 3 || o.Pairs < 1)
         return std::nullopt;
     const double n = static_cast<double>(o.N);
@@ -38,9 +38,9 @@ std::optional<double> TNoiseAccumulator::Lag1(int D) const
     return num / den;
 }
 
-std::optional<double> TNoiseAccumulator::Variance(int D) const
+std::optional<double> TNoiseAccumulator::Variance(int d) const
 {
-    const TOrder o = Orders_[static_cast<size_t>(D)].Settled();
+    const TOrder o = Orders_[static_cast<size_t>(d)].Settled();
     if (o.N < 2)
         return std::nullopt;
     const double n = static_cast<double>(o.N);
@@ -48,9 +48,9 @@ std::optional<double> TNoiseAccumulator::Variance(int D) const
     return (o.S2.Value() - n * mean * mean) / (n - 1.0);
 }
 
-std::optional<double> TNoiseAccumulator::MeanSquare(int D) const
+std::optional<double> TNoiseAccumulator::MeanSquare(int d) const
 {
-    const TOrder o = Orders_[static_cast<size_t>(D)].Settled();
+    const TOrder o = Orders_[static_cast<size_t>(d)].Settled();
     if (o.N < 1)
         return std::nullopt;
     const double n = static_cast<double>(o.N);

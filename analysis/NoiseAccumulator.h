@@ -17,13 +17,13 @@ public:
 
     /// Next decimated phase point; NaN for a missing one (differences across
     /// it are missing too).
-    void Add(double X);
+    void Add(double x);
     void Clear();
 
-    int64_t Count(int D) const override { return Orders_[static_cast<size_t>(D)].N; }
-    std::optional<double> Lag1(int D) const override;
-    std::optional<double> Variance(int D) const override;
-    std::optional<double> MeanSquare(int D) const override;
+    int64_t Count(int d) const override { return Orders_[static_cast<size_t>(d)].N; }
+    std::optional<double> Lag1(int d) const override;
+    std::optional<double> Variance(int d) const override;
+    std::optional<double> MeanSquare(int d) const override;
 
 private:
     struct TOrder {
@@ -37,7 +37,7 @@ private:
         int Pending = 0;
         double P1 = 0.0, P2 = 0.0, P11 = 0.0, PPair = 0.0; ///< the current short run
         TCompensatedSum S1, S2, S11, PairSum;
-        void Push(double Z);
+        void Push(double z);
         void Flush();
         /// A copy with the short run moved into the totals.
         TOrder Settled() const;
@@ -48,17 +48,17 @@ private:
 };
 
 // Inline: the live analysis calls it for every point of every series.
-inline void TNoiseAccumulator::TOrder::Push(double Z)
+inline void TNoiseAccumulator::TOrder::Push(double z)
 {
-    if (std::isnan(Z)) {
+    if (std::isnan(z)) {
         LastValid = false;
         return;
     }
     if (!HasShift) {
-        Shift = Z;
+        Shift = z;
         HasShift = true;
     }
-    const double u = Z - Shift;
+    const double u = z - Shift;
     ++N;
     P1 += u;
     P2 += u * u;
@@ -74,10 +74,10 @@ inline void TNoiseAccumulator::TOrder::Push(double Z)
         Flush();
 }
 
-inline void TNoiseAccumulator::Add(double X)
+inline void TNoiseAccumulator::Add(double x)
 {
-    double v = X;
-    bool valid = !std::isnan(X);
+    double v = x;
+    bool valid = !std::isnan(x);
     for (size_t d = 0; d < kOrders; ++d) {
         Orders_[d].Push(valid ? v : NAN);
         const double next = v - Prev_[d];

@@ -8,25 +8,25 @@
 
 namespace {
 
-int MaxDifferences(TNoiseFamily F)
+int MaxDifferences(TNoiseFamily f)
 {
-    return F == TNoiseFamily::Hadamard ? 3 : 2;
+    return f == TNoiseFamily::Hadamard ? 3 : 2;
 }
 
-int LowestAlpha(TNoiseFamily F)
+int LowestAlpha(TNoiseFamily f)
 {
-    return F == TNoiseFamily::Hadamard ? -4 : -2;
+    return f == TNoiseFamily::Hadamard ? -4 : -2;
 }
 
 } // namespace
 
-std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& Acc, TNoiseFamily Family)
+std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& acc, TNoiseFamily family)
 {
-    if (Acc.Count(1) < kMinAcfPoints)
+    if (acc.Count(1) < kMinAcfPoints)
         return std::nullopt;
-    const int dMax = MaxDifferences(Family);
+    const int dMax = MaxDifferences(family);
     for (int d = 0; d <= dMax; ++d) {
-        const std::optional<double> r1 = Acc.Lag1(d);
+        const std::optional<double> r1 = acc.Lag1(d);
         if (!r1)
             return std::nullopt;
         const double delta = *r1 / (1.0 + *r1);
@@ -34,30 +34,30 @@ std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& Acc, TNoiseFamily Fami
             // p estimates the exponent of the phase spectrum; alpha = p + 2.
             const double p = -2.0 * (delta + d);
             const int alpha = static_cast<int>(std::lround(p)) + 2;
-            return std::clamp(alpha, LowestAlpha(Family), 2);
+            return std::clamp(alpha, LowestAlpha(family), 2);
         }
     }
     return std::nullopt;
 }
 
-double TheoreticalB1(double N, int Mu)
+double TheoreticalB1(double n, int Mu)
 {
     if (Mu == 0)
-        return N * std::log(N) / (2.0 * (N - 1.0) * std::log(2.0));
+        return n * std::log(n) / (2.0 * (n - 1.0) * std::log(2.0));
     const double mu = Mu;
-    return N * (1.0 - std::pow(N, mu)) / (2.0 * (N - 1.0) * (1.0 - std::pow(2.0, mu)));
+    return n * (1.0 - std::pow(n, mu)) / (2.0 * (n - 1.0) * (1.0 - std::pow(2.0, mu)));
 }
 
-std::optional<int> B1NoiseAlpha(const INoiseStatistics& Acc)
+std::optional<int> B1NoiseAlpha(const INoiseStatistics& acc)
 {
     // First differences of the decimated phase are m tau0 times the
     // m-averaged frequencies, second differences m tau0 times their first
     // differences: B1 = s^2 / (mean square of the differences / 2).
-    const int64_t n = Acc.Count(1);
-    if (n < kMinB1Points || Acc.Count(2) < 1)
+    const int64_t n = acc.Count(1);
+    if (n < kMinB1Points || acc.Count(2) < 1)
         return std::nullopt;
-    const std::optional<double> var = Acc.Variance(1);
-    const std::optional<double> ms = Acc.MeanSquare(2);
+    const std::optional<double> var = acc.Variance(1);
+    const std::optional<double> ms = acc.MeanSquare(2);
     if (!var || !ms || !(*ms > 0.0))
         return std::nullopt;
     const double b1 = *var / (0.5 * *ms);
@@ -72,12 +72,12 @@ std::optional<int> B1NoiseAlpha(const INoiseStatistics& Acc)
     return 1;
 }
 
-double TheoreticalModRatio(int64_t M, int Alpha)
+double TheoreticalModRatio(int64_t m, int alpha)
 {
-    if (M <= 1)
+    if (m <= 1)
         return 1.0;
-    const double n = static_cast<double>(M);
-    if (Alpha == 2)
+    const double n = static_cast<double>(m);
+    if (alpha == 2)
         return 1.0 / n;
     // Flicker PM: the ratio of the two variances' responses to a phase
     // spectrum ~ 1/f over the sampled band (0, 1/2], by Simpson's rule. The
@@ -85,17 +85,17 @@ double TheoreticalModRatio(int64_t M, int Alpha)
     // modified one adds the n-point moving average's |D_n(f)|^2. Beyond
     // n = 256 the integral agrees with the closed form for a band limit of
     // half the sampling rate, 3.37 / (1.038 + 3 ln(pi n)), to 0.1 %.
-    if (M > 256)
+    if (m > 256)
         return 3.37 / (1.038 + 3.0 * std::log(std::numbers::pi * n));
     // The integral takes up to 32768 sines and the same M comes back for
     // every series and pair (the live cornered hat asks for 300 pairs a
     // second): each M is integrated once. Two threads that race only compute
     // the same value twice.
     static std::array<std::atomic<double>, 257> known{};
-    std::atomic<double>& slot = known[static_cast<size_t>(M)];
+    std::atomic<double>& slot = known[static_cast<size_t>(m)];
     if (const double v = slot.load(std::memory_order_relaxed); v > 0.0)
         return v;
-    const int64_t k = std::max<int64_t>(64 * M, 4096);
+    const int64_t k = std::max<int64_t>(64 * m, 4096);
     const double h = 0.5 / static_cast<double>(k);
     double plain = 0.0;
     double modified = 0.0;
@@ -112,20 +112,20 @@ double TheoreticalModRatio(int64_t M, int Alpha)
     return modified / plain;
 }
 
-int IdentifyNoise(const INoiseStatistics& Acc, TNoiseFamily Family, int64_t M,
-                  const std::function<std::optional<double>()>& ModToAllan, int Fallback)
+int IdentifyNoise(const INoiseStatistics& acc, TNoiseFamily family, int64_t m,
+                  const std::function<std::optional<double>()>& modToAllan, int fallback)
 {
-    if (const std::optional<int> a = Lag1NoiseAlpha(Acc, Family))
+    if (const std::optional<int> a = Lag1NoiseAlpha(acc, family))
         return *a;
-    const std::optional<int> b1 = B1NoiseAlpha(Acc);
+    const std::optional<int> b1 = B1NoiseAlpha(acc);
     if (!b1)
-        return Fallback;
+        return fallback;
     if (*b1 < 1)
         return *b1;
     // B1 cannot tell white from flicker PM; the modified variance can.
-    const std::optional<double> r = ModToAllan ? ModToAllan() : std::nullopt;
+    const std::optional<double> r = modToAllan ? modToAllan() : std::nullopt;
     if (!r)
         return *b1;
-    const double bound = std::sqrt(TheoreticalModRatio(M, 2) * TheoreticalModRatio(M, 1));
+    const double bound = std::sqrt(TheoreticalModRatio(m, 2) * TheoreticalModRatio(m, 1));
     return *r > bound ? 1 : 2;
 }

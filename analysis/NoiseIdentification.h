@@ -27,15 +27,15 @@ constexpr int64_t kMinB1Points = 10;
 /// Alpha at averaging factor M from the decimated series Acc. ModToAllan
 /// gives Mod sigma^2 / sigma^2 at M when asked (only for the B1 path when B1
 /// points to phase noise). Fallback is returned where nothing can be told.
-int IdentifyNoise(const INoiseStatistics& Acc, TNoiseFamily Family, int64_t M,
-                  const std::function<std::optional<double>()>& ModToAllan, int Fallback = 0);
+int IdentifyNoise(const INoiseStatistics& acc, TNoiseFamily family, int64_t m,
+                  const std::function<std::optional<double>()>& modToAllan, int fallback = 0);
 
 /// Lag-1 method alone: nullopt when the series is too short.
-std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& Acc, TNoiseFamily Family);
+std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& acc, TNoiseFamily family);
 /// B1 method alone, without the white/flicker PM split (returns 1 for "PM").
-std::optional<int> B1NoiseAlpha(const INoiseStatistics& Acc);
+std::optional<int> B1NoiseAlpha(const INoiseStatistics& acc);
 /// Expected B1 for N frequency values and sigma^2 ~ tau^Mu.
-double TheoreticalB1(double N, int Mu);
+double TheoreticalB1(double n, int Mu);
 /// Expected Mod sigma^2 / sigma^2 at averaging factor M for white (Alpha 2)
 /// or flicker (Alpha 1) phase noise.
-double TheoreticalModRatio(int64_t M, int Alpha);
+double TheoreticalModRatio(int64_t m, int alpha);

@@ -12,12 +12,12 @@ class INoiseStatistics {
 public:
     virtual ~INoiseStatistics() = default;
     /// Valid values in the series of differences of order D.
-    virtual int64_t Count(int D) const = 0;
+    virtual int64_t Count(int d) const = 0;
     /// Lag-1 autocorrelation of the order-D series; nullopt below three
     /// values or for a constant series.
-    virtual std::optional<double> Lag1(int D) const = 0;
+    virtual std::optional<double> Lag1(int d) const = 0;
     /// Sample variance (n - 1) of the order-D series.
-    virtual std::optional<double> Variance(int D) const = 0;
+    virtual std::optional<double> Variance(int d) const = 0;
     /// Mean square of the order-D series (about zero, not about the mean).
-    virtual std::optional<double> MeanSquare(int D) const = 0;
+    virtual std::optional<double> MeanSquare(int d) const = 0;
 };

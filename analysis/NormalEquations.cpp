@@ -4,28 +4,28 @@
 #include <cmath>
 #include <utility>
 
-bool SolveNormalEquations(std::array<std::array<double, 6>, 5>& M, int N, double Tiny)
+bool SolveNormalEquations(std::array<std::array<double, 6>, 5>& m, int n, double tiny)
 {
     double scale = 0.0;
-    for (int d = 0; d < N; ++d)
-        scale = std::max(scale, std::fabs(M[d][d]));
-    for (int p = 0; p < N; ++p) {
+    for (int d = 0; d < n; ++d)
+        scale = std::max(scale, std::fabs(m[d][d]));
+    for (int p = 0; p < n; ++p) {
         int best = p;
-        for (int r = p + 1; r < N; ++r)
-            if (std::fabs(M[r][p]) > std::fabs(M[best][p]))
+        for (int r = p + 1; r < n; ++r)
+            if (std::fabs(m[r][p]) > std::fabs(m[best][p]))
                 best = r;
-        if (!(std::fabs(M[best][p]) > Tiny * scale))
+        if (!(std::fabs(m[best][p]) > tiny * scale))
             return false;
-        std::swap(M[p], M[best]);
-        for (int r = 0; r < N; ++r) {
+        std::swap(m[p], m[best]);
+        for (int r = 0; r < n; ++r) {
             if (r == p)
                 continue;
-            const double k = M[r][p] / M[p][p];
-            for (int c = p; c <= N; ++c)
-                M[r][c] -= k * M[p][c];
+            const double k = m[r][p] / m[p][p];
+            for (int c = p; c <= n; ++c)
+                m[r][c] -= k * m[p][c];
         }
     }
-    for (int r = 0; r < N; ++r)
-        M[r][N] /= M[r][r];
+    for (int r = 0; r < n; ++r)
+        m[r][n] /= m[r][r];
     return true;
 }

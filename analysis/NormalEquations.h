@@ -10,4 +10,4 @@
 /// columns become the identity's multiples. False when a pivot is smaller
 /// than Tiny times the largest diagonal entry, the matrix being singular for
 /// the purpose.
-bool SolveNormalEquations(std::array<std::array<double, 6>, 5>& M, int N, double Tiny = 1e-13);
+bool SolveNormalEquations(std::array<std::array<double, 6>, 5>& m, int n, double tiny = 1e-13);

@@ -99,16 +99,16 @@ private:
 
 } // namespace
 
-TPhaseLogReader::TPhaseLogReader(const TOptions& Options) : options_(Options) {}
+TPhaseLogReader::TPhaseLogReader(const TOptions& options) : options_(options) {}
 
-bool TPhaseLogReader::LooksLikeLog(std::string_view Text)
+bool TPhaseLogReader::LooksLikeLog(std::string_view text)
 {
     size_t pos = 0;
-    while (pos < Text.size()) {
-        size_t end = Text.find('\n', pos);
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
-            end = Text.size();
-        std::string_view line = Text.substr(pos, end - pos);
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (!line.empty())
@@ -118,58 +118,58 @@ bool TPhaseLogReader::LooksLikeLog(std::string_view Text)
     return false;
 }
 
-void TPhaseLogReader::DecideKind(std::string_view Line, const std::string& Name)
+void TPhaseLogReader::DecideKind(std::string_view line, const std::string& name)
 {
-    std::optional<TLogKind> kind = LogKindFromName(Name);
+    std::optional<TLogKind> kind = LogKindFromName(name);
     if (!kind) {
         // Renamed file: the column width tells frequency from the others, and
         // channel 1 of a phase-difference log is its own reference, always 0.
         TLogRecordLine rec;
         TSplitValue first;
-        if (ParseLogRecord(Line, 26, rec).empty())
-            kind = ReadLogColumn(Line, rec, 0, 26, first) && first.Int == 0 && first.Frac == 0.0
+        if (ParseLogRecord(line, 26, rec).empty())
+            kind = ReadLogColumn(line, rec, 0, 26, first) && first.Int == 0 && first.Frac == 0.0
                        ? TLogKind::PhaseDifference
                        : TLogKind::Phase;
-        else if (ParseLogRecord(Line, 22, rec).empty())
+        else if (ParseLogRecord(line, 22, rec).empty())
             kind = TLogKind::Frequency;
         else
             return; // the record's own parse reports the line
     }
     if (kind_ && *kind_ != *kind)
-        throw EStabilityInput(Name + ": a " + std::string(LogKindName(*kind)) + " log cannot join the " +
+        throw EStabilityInput(name + ": a " + std::string(LogKindName(*kind)) + " log cannot join the " +
                               std::string(LogKindName(*kind_)) + " log " + files_.front());
     kind_ = kind;
 }
 
-void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress,
-                          const std::function<void(std::string_view)>& Done)
+void TPhaseLogReader::Add(std::string_view text, const std::string& name, const TReadProgress& progress,
+                          const std::function<void(std::string_view)>& done)
 {
     if (files_.size() >= 65535)
-        throw EStabilityInput(Name + ": too many files");
+        throw EStabilityInput(name + ": too many files");
     const auto fileIndex = static_cast<uint16_t>(files_.size());
-    files_.push_back(Name);
+    files_.push_back(name);
     bool kindChecked = false;
     bool prevEmpty = false;
     size_t pos = 0;
     size_t released = 0;
     uint32_t lineNo = 0;
-    while (pos < Text.size()) {
-        const char* nl = static_cast<const char*>(std::memchr(Text.data() + pos, '\n', Text.size() - pos));
-        const size_t end = nl ? static_cast<size_t>(nl - Text.data()) : Text.size();
-        std::string_view line = Text.substr(pos, end - pos);
+    while (pos < text.size()) {
+        const char* nl = static_cast<const char*>(std::memchr(text.data() + pos, '\n', text.size() - pos));
+        const size_t end = nl ? static_cast<size_t>(nl - text.data()) : text.size();
+        std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
         if (lineNo == std::numeric_limits<uint32_t>::max())
-            throw EStabilityInput(Name + ": too many lines");
+            throw EStabilityInput(name + ": too many lines");
         ++lineNo;
         if ((lineNo & 0xFFFF) == 0) {
-            const size_t read = std::min(pos, Text.size());
-            if (Progress)
-                Progress(read, Text.size(), Name);
+            const size_t read = std::min(pos, text.size());
+            if (progress)
+                progress(read, text.size(), name);
             // Nothing of the text is kept (the records hold numbers): what
             // is read may go, so a log of gigabytes needs no more memory
             // than its values.
-            if (Done && read > released) {
-                Done(Text.substr(released, read - released));
+            if (done && read > released) {
+                done(text.substr(released, read - released));
                 released = read;
             }
         }
@@ -180,7 +180,7 @@ void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const 
             continue;
         }
         auto fail = [&](const std::string& why) {
-            throw EStabilityInput(Name + ":" + std::to_string(lineNo) + ": " + why + ": \"" + Excerpt(line) +
+            throw EStabilityInput(name + ":" + std::to_string(lineNo) + ": " + why + ": \"" + Excerpt(line) +
                                   "\"");
         };
         if (!HasLogStamp(line)) {
@@ -193,7 +193,7 @@ void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const 
         }
         prevEmpty = false;
         if (!kindChecked) {
-            DecideKind(line, Name);
+            DecideKind(line, name);
             kindChecked = true;
         }
         if (!kind_)
@@ -211,7 +211,7 @@ void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const 
         channels_ = std::max(channels_, channels);
         if (options_.Channel == 0) {
             if (channels > 1)
-                throw EStabilityInput(Name + ": the log has channels 1 to " + std::to_string(channels) +
+                throw EStabilityInput(name + ": the log has channels 1 to " + std::to_string(channels) +
                                       "; choose one with --channel N");
             options_.Channel = 1;
         }
@@ -225,29 +225,29 @@ void TPhaseLogReader::Add(std::string_view Text, const std::string& Name, const 
         reSyncPending_ = false;
         records_.push_back(r);
     }
-    if (Progress)
-        Progress(Text.size(), Text.size(), Name);
-    if (Done && Text.size() > released)
-        Done(Text.substr(released));
+    if (progress)
+        progress(text.size(), text.size(), name);
+    if (done && text.size() > released)
+        done(text.substr(released));
 }
 
-std::string TPhaseLogReader::Where(size_t Record) const
+std::string TPhaseLogReader::Where(size_t record) const
 {
-    const TRecord& r = records_[Record];
+    const TRecord& r = records_[record];
     return files_[r.File] + ":" + std::to_string(r.Line);
 }
 
-void TPhaseLogReader::CheckPoints(int64_t Count, size_t Record) const
+void TPhaseLogReader::CheckPoints(int64_t count, size_t record) const
 {
-    if (Count >= options_.MaxPoints)
-        throw EStabilityInput(Where(Record) + ": the series would grow beyond " +
+    if (count >= options_.MaxPoints)
+        throw EStabilityInput(Where(record) + ": the series would grow beyond " +
                               std::to_string(options_.MaxPoints) +
                               " points with the missing ones; is tau0 right?");
 }
 
-void TPhaseLogReader::GateChanged(size_t Record, double Intervals) const
+void TPhaseLogReader::GateChanged(size_t record, double intervals) const
 {
-    throw EStabilityInput(Where(Record) + ": the records come every " + Shortest(Intervals) +
+    throw EStabilityInput(Where(record) + ": the records come every " + Shortest(intervals) +
                           " intervals here: the gate interval changed; analyse the parts separately");
 }
 

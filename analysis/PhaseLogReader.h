@@ -38,17 +38,17 @@ public:
         int64_t MaxPoints = 1'000'000'000;
     };
 
-    explicit TPhaseLogReader(const TOptions& Options);
+    explicit TPhaseLogReader(const TOptions& options);
 
     /// True when the text's first non-empty line is a record of the program's logs.
-    static bool LooksLikeLog(std::string_view Text);
+    static bool LooksLikeLog(std::string_view text);
 
     /// Adds one file's records; files join in the order added. Throws
     /// EStabilityInput naming the file and line of a line that does not parse.
     /// Done, when given, gets the stretches of Text read so far, which the
     /// caller may let go of: only the chosen channel's values are kept.
-    void Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress = {},
-             const std::function<void(std::string_view)>& Done = {});
+    void Add(std::string_view text, const std::string& name, const TReadProgress& progress = {},
+             const std::function<void(std::string_view)>& done = {});
 
     /// The chosen channel's series. Throws EStabilityInput.
     TSeriesData Finish();
@@ -66,14 +66,14 @@ private:
         bool ReCenter;     // the program restarted the phase differences here
     };
 
-    void DecideKind(std::string_view Line, const std::string& Name);
-    std::string Where(size_t Record) const;
+    void DecideKind(std::string_view line, const std::string& name);
+    std::string Where(size_t record) const;
     double FindTau0FromStamps() const;
     TSeriesData FinishPhase();
     TSeriesData FinishFrequency();
     TSeriesData FinishPhaseDifference();
-    void CheckPoints(int64_t Count, size_t Record) const;
-    [[noreturn]] void GateChanged(size_t Record, double Intervals) const;
+    void CheckPoints(int64_t count, size_t record) const;
+    [[noreturn]] void GateChanged(size_t record, double intervals) const;
 
     TOptions options_;
     std::optional<TLogKind> kind_;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-TPhaseSeries::TPhaseSeries(std::span<const double> X) : X_(X)
+TPhaseSeries::TPhaseSeries(std::span<const double> x) : X_(x)
 {
     const int64_t n = Size();
     int64_t i = 0;

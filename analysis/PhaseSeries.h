@@ -17,7 +17,7 @@ struct TSegment {
 
 class TPhaseSeries {
 public:
-    explicit TPhaseSeries(std::span<const double> X);
+    explicit TPhaseSeries(std::span<const double> x);
 
     std::span<const double> X() const { return X_; }
     int64_t Size() const { return static_cast<int64_t>(X_.size()); }

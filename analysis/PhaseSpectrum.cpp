@@ -69,46 +69,46 @@ void RemovePolynomial(std::vector<double>& x, int degree)
 
 } // namespace
 
-TImpliedAdev ImpliedAdev(const TPhaseSpectrum& Spectrum, double Tau, double Cf)
+TImpliedAdev ImpliedAdev(const TPhaseSpectrum& spectrum, double tau, double cf)
 {
     TImpliedAdev a;
-    const double avar = ImpliedAllanVariance(Spectrum.Fit.H, Tau, Spectrum.Tau0);
+    const double avar = ImpliedAllanVariance(spectrum.Fit.H, tau, spectrum.Tau0);
     if (!(avar > 0))
         return a;
     a.Adev = std::sqrt(avar);
     // Half the relative spread of the variance is that of the deviation; a
     // chi-squared of one degree of freedom is the square of a normal.
-    const double relative = 0.5 * ImpliedAllanVarianceSpread(Spectrum.Fit, Tau, Spectrum.Tau0) / avar;
-    const double z = std::sqrt(ChiSquaredQuantile(Cf, 1.0));
+    const double relative = 0.5 * ImpliedAllanVarianceSpread(spectrum.Fit, tau, spectrum.Tau0) / avar;
+    const double z = std::sqrt(ChiSquaredQuantile(cf, 1.0));
     a.Min = a.Adev * std::exp(-z * relative);
     a.Max = a.Adev * std::exp(z * relative);
     return a;
 }
 
-double DbcPerHz(double Sphi)
+double DbcPerHz(double sphi)
 {
-    return 10.0 * std::log10(0.5 * Sphi);
+    return 10.0 * std::log10(0.5 * sphi);
 }
 
-std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& Spectrum, int BinsPerDecade, double Carrier,
-                                        double Cf)
+std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& spectrum, int binsPerDecade, double carrier,
+                                        double cf)
 {
     std::vector<TSpectrumRow> rows;
-    if (Spectrum.Averages == 0 || Spectrum.Sx.size() < 4 || BinsPerDecade < 1)
+    if (spectrum.Averages == 0 || spectrum.Sx.size() < 4 || binsPerDecade < 1)
         return rows;
-    const double segmentDof = SegmentDof(Spectrum.Averages);
+    const double segmentDof = SegmentDof(spectrum.Averages);
     const double twoPi = 2.0 * std::numbers::pi;
     // The last bin (Nyquist) is real and has half the degrees of freedom;
     // it is left out with bin 0.
-    const auto last = static_cast<int64_t>(Spectrum.Sx.size()) - 2;
+    const auto last = static_cast<int64_t>(spectrum.Sx.size()) - 2;
     auto rowOf = [&](int64_t k) {
-        return std::lround(BinsPerDecade * std::log10(static_cast<double>(k) * Spectrum.Df));
+        return std::lround(binsPerDecade * std::log10(static_cast<double>(k) * spectrum.Df));
     };
     for (int64_t k = 2; k <= last;) {
         // The row's last bin from its upper edge, then made exact against
         // the rounding of the logarithm (a million bins want no log each).
         const long row = rowOf(k);
-        const double edge = std::pow(10.0, (static_cast<double>(row) + 0.5) / BinsPerDecade) / Spectrum.Df;
+        const double edge = std::pow(10.0, (static_cast<double>(row) + 0.5) / binsPerDecade) / spectrum.Df;
         int64_t end = std::clamp<int64_t>(static_cast<int64_t>(edge), k, last);
         while (end + 1 <= last && rowOf(end + 1) == row)
             ++end;
@@ -120,8 +120,8 @@ std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& Spectrum, int Bin
         const int64_t m = end - k + 1;
         double f = 0.0, sx = 0.0, sy = 0.0;
         for (int64_t b = k; b <= end; ++b) {
-            const double fb = static_cast<double>(b) * Spectrum.Df;
-            const double s = Spectrum.Sx[static_cast<size_t>(b)];
+            const double fb = static_cast<double>(b) * spectrum.Df;
+            const double s = spectrum.Sx[static_cast<size_t>(b)];
             f += fb;
             sx += s;
             sy += twoPi * twoPi * fb * fb * s;
@@ -130,28 +130,28 @@ std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& Spectrum, int Bin
         r.F = f / mm;
         r.Sx = sx / mm;
         r.Sy = sy / mm;
-        if (Carrier > 0) {
-            r.Sphi = twoPi * twoPi * Carrier * Carrier * r.Sx;
+        if (carrier > 0) {
+            r.Sphi = twoPi * twoPi * carrier * carrier * r.Sx;
             r.Lf = DbcPerHz(*r.Sphi);
         }
-        r.N = Spectrum.Averages * m;
+        r.N = spectrum.Averages * m;
         r.Dof = MergedDof(segmentDof, m);
         // nu S / chi^2 bounds the true density: the upper quantile gives
         // the low limit.
-        r.Low = r.Dof / Stable32ChiSquaredQuantile(0.5 * (1.0 + Cf), r.Dof);
-        r.High = r.Dof / Stable32ChiSquaredQuantile(0.5 * (1.0 - Cf), r.Dof);
-        r.Shapes = PowerLawShapes(k, end, Spectrum.Df, Spectrum.Tau0);
+        r.Low = r.Dof / Stable32ChiSquaredQuantile(0.5 * (1.0 + cf), r.Dof);
+        r.High = r.Dof / Stable32ChiSquaredQuantile(0.5 * (1.0 - cf), r.Dof);
+        r.Shapes = PowerLawShapes(k, end, spectrum.Df, spectrum.Tau0);
         rows.push_back(r);
         k = end + 1;
     }
     return rows;
 }
 
-TPowerLawFit FitRows(const std::vector<TSpectrumRow>& Rows)
+TPowerLawFit FitRows(const std::vector<TSpectrumRow>& rows)
 {
     std::vector<double> sy, dof;
     std::vector<TPowerLawLevels> shapes;
-    for (const TSpectrumRow& r : Rows) {
+    for (const TSpectrumRow& r : rows) {
         sy.push_back(r.Sy);
         shapes.push_back(r.Shapes);
         dof.push_back(r.Dof);
@@ -159,25 +159,25 @@ TPowerLawFit FitRows(const std::vector<TSpectrumRow>& Rows)
     return FitPowerLaw(sy, shapes, dof);
 }
 
-TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& Data, const TSpectrumOptions& Options)
+TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& data, const TSpectrumOptions& options)
 {
-    if (!(Data.Tau0 > 0) || !std::isfinite(Data.Tau0))
+    if (!(data.Tau0 > 0) || !std::isfinite(data.Tau0))
         throw std::invalid_argument("tau0 must be positive");
     TPhaseSpectrum result;
-    result.Tau0 = Data.Tau0;
-    result.Points = static_cast<int64_t>(Data.X.size());
-    result.Gaps = Data.Gaps;
-    result.Carrier = Options.Carrier;
-    result.Cf = Options.Cf;
+    result.Tau0 = data.Tau0;
+    result.Points = static_cast<int64_t>(data.X.size());
+    result.Gaps = data.Gaps;
+    result.Carrier = options.Carrier;
+    result.Cf = options.Cf;
 
-    const std::vector<double>* x = &Data.X;
+    const std::vector<double>* x = &data.X;
     std::vector<double> detrended;
-    if (Options.Remove != TSpectrumOptions::TRemove::None) {
-        detrended = Data.X;
-        RemovePolynomial(detrended, Options.Remove == TSpectrumOptions::TRemove::Drift ? 2 : 1);
+    if (options.Remove != TSpectrumOptions::TRemove::None) {
+        detrended = data.X;
+        RemovePolynomial(detrended, options.Remove == TSpectrumOptions::TRemove::Drift ? 2 : 1);
         x = &detrended;
     }
-    int64_t length = Options.SegmentLength;
+    int64_t length = options.SegmentLength;
     if (length == 0) {
         length = ChooseSegmentLength(*x);
         if (length == 0)
@@ -188,7 +188,7 @@ TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& Data, const TSpectrumOptio
                                     ": it must be even, at least 8 and at most the " +
                                     std::to_string(result.Points) + " points");
     }
-    const TLinearSpectrum linear = ComputeWelchSpectrum(*x, Data.Tau0, length);
+    const TLinearSpectrum linear = ComputeWelchSpectrum(*x, data.Tau0, length);
     result.SegmentLength = length;
     result.Averages = linear.Averages;
     result.Skipped = linear.Skipped;
@@ -199,7 +199,7 @@ TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& Data, const TSpectrumOptio
         result.Notes.push_back(std::to_string(linear.Skipped) + " of " +
                                std::to_string(linear.Skipped + linear.Averages) +
                                " segments held a gap and were left out");
-    result.Rows = LogSpacedRows(linear, Options.BinsPerDecade, Options.Carrier, Options.Cf);
+    result.Rows = LogSpacedRows(linear, options.BinsPerDecade, options.Carrier, options.Cf);
     result.Fit = FitRows(result.Rows);
     result.H = result.Fit.H;
     return result;

@@ -68,15 +68,15 @@ struct TPhaseSpectrum {
 /// up (the line taken out of each segment takes over a quarter of bin 1's
 /// power, and all of bin 0's), grouped by the row of 10^(j / BinsPerDecade)
 /// they lie nearest to in log f. Empty without averages.
-std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& Spectrum, int BinsPerDecade, double Carrier,
-                                        double Cf);
+std::vector<TSpectrumRow> LogSpacedRows(const TLinearSpectrum& spectrum, int binsPerDecade, double carrier,
+                                        double cf);
 
 /// The h_alpha fitted to the rows' S_y.
-TPowerLawFit FitRows(const std::vector<TSpectrumRow>& Rows);
+TPowerLawFit FitRows(const std::vector<TSpectrumRow>& rows);
 
 /// Everything above for one record. Throws std::invalid_argument when it
 /// is too short or every segment holds a gap (the text says which).
-TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& Data, const TSpectrumOptions& Options);
+TPhaseSpectrum ComputePhaseSpectrum(const TPhaseData& data, const TSpectrumOptions& options);
 
 /// The ADEV the fit implies at Tau, with the interval its covariance gives
 /// at confidence factor Cf (normal in the log of the deviation).
@@ -85,7 +85,7 @@ struct TImpliedAdev {
     double Min = 0.0;
     double Max = 0.0;
 };
-TImpliedAdev ImpliedAdev(const TPhaseSpectrum& Spectrum, double Tau, double Cf);
+TImpliedAdev ImpliedAdev(const TPhaseSpectrum& spectrum, double tau, double cf);
 
 /// L(f) in dBc/Hz of S_phi in rad^2/Hz.
-double DbcPerHz(double Sphi);
+double DbcPerHz(double sphi);

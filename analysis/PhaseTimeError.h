@@ -15,18 +15,18 @@ inline constexpr int64_t PhaseFieldModulus = 1'000'000'000'000;
 
 /// Whole turns of the phase field to add to a raw step between two readings
 /// so that it comes closest to ExpectedPeriods.
-int64_t PhaseWrapTurns(const TSplitValue& RawStep, double ExpectedPeriods);
+int64_t PhaseWrapTurns(const TSplitValue& rawStep, double expectedPeriods);
 
 class TPhaseTimeError {
 public:
     /// NominalHz and Tau0 (s) both positive. A Tau0 that is a whole number of
     /// milliseconds (every gate of the counter) is taken as exactly that.
-    TPhaseTimeError(double NominalHz, double Tau0);
+    TPhaseTimeError(double nominalHz, double tau0);
 
     /// x in seconds of the point Count spacings after the first, whose phase
     /// has advanced by Phase periods since the first:
     /// (Phase - Count f_nom tau0) / f_nom.
-    double TimeError(int64_t Count, const TSplitValue& Phase) const;
+    double TimeError(int64_t count, const TSplitValue& phase) const;
 
     /// Expected advance in periods of one spacing, f_nom tau0.
     double Advance() const { return advanceHi_; }

@@ -35,20 +35,20 @@ const char* ReadNumber(const char* p, const char* end, double& value)
 
 } // namespace
 
-TPlainColumnsReader::TPlainColumnsReader(const TOptions& Options) : options_(Options)
+TPlainColumnsReader::TPlainColumnsReader(const TOptions& options) : options_(options)
 {
     values_.resize(options_.Columns.size());
 }
 
-void TPlainColumnsReader::Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress,
-                              const std::function<void(std::string_view)>& Done)
+void TPlainColumnsReader::Add(std::string_view text, const std::string& name, const TReadProgress& progress,
+                              const std::function<void(std::string_view)>& done)
 {
-    files_.push_back(Name);
+    files_.push_back(name);
     const int wanted =
         options_.Columns.empty() ? 0 : *std::max_element(options_.Columns.begin(), options_.Columns.end());
     std::vector<double> row;
-    const char* const begin = Text.data();
-    const char* const stop = begin + Text.size();
+    const char* const begin = text.data();
+    const char* const stop = begin + text.size();
     const char* p = begin;
     int64_t lineNo = 0;
     size_t released = 0;
@@ -56,11 +56,11 @@ void TPlainColumnsReader::Add(std::string_view Text, const std::string& Name, co
         ++lineNo;
         if ((lineNo & 0xFFFF) == 0) {
             const auto read = static_cast<size_t>(p - begin);
-            if (Progress)
-                Progress(read, Text.size(), Name);
+            if (progress)
+                progress(read, text.size(), name);
             // Only the numbers are kept: the text read may go.
-            if (Done && read > released) {
-                Done(Text.substr(released, read - released));
+            if (done && read > released) {
+                done(text.substr(released, read - released));
                 released = read;
             }
         }
@@ -72,7 +72,7 @@ void TPlainColumnsReader::Add(std::string_view Text, const std::string& Name, co
             --end;
         auto fail = [&](const std::string& why) {
             throw EStabilityInput(
-                Name + ":" + std::to_string(lineNo) + ": " + why + ": \"" +
+                name + ":" + std::to_string(lineNo) + ": " + why + ": \"" +
                 std::string(lineStart, static_cast<size_t>(std::min<std::ptrdiff_t>(end - lineStart, 80))) +
                 "\"");
         };
@@ -112,10 +112,10 @@ void TPlainColumnsReader::Add(std::string_view Text, const std::string& Name, co
         for (size_t k = 0; k < options_.Columns.size(); ++k)
             values_[k].push_back(row[static_cast<size_t>(options_.Columns[k] - 1)]);
     }
-    if (Progress)
-        Progress(Text.size(), Text.size(), Name);
-    if (Done && Text.size() > released)
-        Done(Text.substr(released));
+    if (progress)
+        progress(text.size(), text.size(), name);
+    if (done && text.size() > released)
+        done(text.substr(released));
 }
 
 std::vector<TSeriesData> TPlainColumnsReader::Finish()

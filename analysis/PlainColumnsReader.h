@@ -25,15 +25,15 @@ public:
         int64_t MaxPoints = 1'000'000'000;
     };
 
-    explicit TPlainColumnsReader(const TOptions& Options);
+    explicit TPlainColumnsReader(const TOptions& options);
 
     /// Adds one file's lines; files join in the order added. Throws
     /// EStabilityInput naming the file, line and text of a line that does not
     /// parse, or that has fewer columns than asked for.
     /// Done, when given, gets the stretches of Text read so far, which the
     /// caller may let go of.
-    void Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress = {},
-             const std::function<void(std::string_view)>& Done = {});
+    void Add(std::string_view text, const std::string& name, const TReadProgress& progress = {},
+             const std::function<void(std::string_view)>& done = {});
 
     /// One series per column asked for, in the order asked. Throws EStabilityInput.
     std::vector<TSeriesData> Finish();

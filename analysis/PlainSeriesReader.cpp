@@ -47,13 +47,13 @@ const char* ReadNumber(const char* p, const char* end, double& value)
 // "5,402": a whole number, a lone comma and a run of digits is a number
 // written with a decimal comma far more often than a time tag and a value
 // (a phase or frequency value is hardly ever a whole number of that form).
-bool LooksLikeDecimalComma(std::string_view First, std::string_view Separator, std::string_view Second)
+bool LooksLikeDecimalComma(std::string_view first, std::string_view separator, std::string_view second)
 {
-    if (Separator != "," || First.empty())
+    if (separator != "," || first.empty())
         return false;
-    if (First.front() == '-' || First.front() == '+')
-        First.remove_prefix(1);
-    return AllDigits(First) && AllDigits(Second);
+    if (first.front() == '-' || first.front() == '+')
+        first.remove_prefix(1);
+    return AllDigits(first) && AllDigits(second);
 }
 
 // Lines per byte of a text, from its first 64 KiB.
@@ -238,17 +238,17 @@ double Tau0FromComments(std::string_view text)
 
 } // namespace
 
-TPlainSeriesReader::TPlainSeriesReader(const TOptions& Options) : options_(Options) {}
+TPlainSeriesReader::TPlainSeriesReader(const TOptions& options) : options_(options) {}
 
-void TPlainSeriesReader::Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress,
+void TPlainSeriesReader::Add(std::string_view Text, const std::string& name, const TReadProgress& Progress,
                              const std::function<void(std::string_view)>& Done)
 {
     if (files_.size() >= 65535)
-        throw EStabilityInput(Name + ": too many files");
+        throw EStabilityInput(name + ": too many files");
     const auto fileIndex = static_cast<uint16_t>(files_.size());
     if (files_.empty())
         commentTau0_ = Tau0FromComments(Text);
-    files_.push_back(Name);
+    files_.push_back(name);
     const double density = LineDensity(Text);
     const auto lines = static_cast<size_t>(std::min(static_cast<double>(Text.size()) * density * 1.1 + 16,
                                                     static_cast<double>(options_.MaxPoints)));
@@ -281,7 +281,7 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& Name, con
     if (Progress)
         progress = [&](size_t done) {
             Progress(std::min(Text.size(), static_cast<size_t>(static_cast<double>(done) * share)),
-                     Text.size(), Name);
+                     Text.size(), name);
         };
     ReadPiece(pieces[0], maxPoints, progress, Done);
     if (helper.joinable())
@@ -307,7 +307,7 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& Name, con
             for (char& c : shown)
                 if (static_cast<unsigned char>(c) < 32)
                     c = '?';
-            throw EStabilityInput(Name + ":" + std::to_string(firstLine + line - 1) + ": " + why + ": \"" +
+            throw EStabilityInput(name + ":" + std::to_string(firstLine + line - 1) + ": " + why + ": \"" +
                                   shown + "\"");
         };
         auto lineText = [&](uint32_t line) {
@@ -344,9 +344,9 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& Name, con
         }
     }
     if (static_cast<int64_t>(values_.size()) > options_.MaxPoints)
-        throw EStabilityInput(Name + ": more than " + std::to_string(options_.MaxPoints) + " points");
+        throw EStabilityInput(name + ": more than " + std::to_string(options_.MaxPoints) + " points");
     if (Progress)
-        Progress(Text.size(), Text.size(), Name);
+        Progress(Text.size(), Text.size(), name);
 }
 
 TSeriesData TPlainSeriesReader::Finish()

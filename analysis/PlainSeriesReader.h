@@ -28,14 +28,14 @@ public:
         int64_t MaxPoints = 1'000'000'000;
     };
 
-    explicit TPlainSeriesReader(const TOptions& Options);
+    explicit TPlainSeriesReader(const TOptions& options);
 
     /// Adds one file's values; files join in the order added. Throws
     /// EStabilityInput naming the file, line and text of a line that does not parse.
     /// Done, when given, gets the stretches of Text read so far (from two
     /// threads on a large file), which the caller may let go of: only the
     /// numbers are kept.
-    void Add(std::string_view Text, const std::string& Name, const TReadProgress& Progress = {},
+    void Add(std::string_view Text, const std::string& name, const TReadProgress& Progress = {},
              const std::function<void(std::string_view)>& Done = {});
 
     /// The series read. Throws EStabilityInput.

@@ -143,39 +143,39 @@ TPowerLawCovariance Covariance(unsigned mask, const std::vector<TPowerLawLevels>
 
 } // namespace
 
-TPowerLawLevels PowerLawShapes(int64_t First, int64_t Last, double Df, double Tau0)
+TPowerLawLevels PowerLawShapes(int64_t first, int64_t last, double df, double tau0)
 {
     // The mean over the bins; a wide row takes it from evenly spaced
     // frequencies (trapezoids), the shapes being smooth over a row.
     constexpr int64_t Samples = 33;
-    const double fs = 1.0 / Tau0;
+    const double fs = 1.0 / tau0;
     TPowerLawLevels mean{};
-    const int64_t count = Last - First + 1;
+    const int64_t count = last - first + 1;
     const bool all = count <= Samples;
     const int64_t points = all ? count : Samples;
     double total = 0.0;
     for (int64_t s = 0; s < points; ++s) {
-        const double k = all ? static_cast<double>(First + s)
-                             : static_cast<double>(First) + static_cast<double>(count - 1) *
+        const double k = all ? static_cast<double>(first + s)
+                             : static_cast<double>(first) + static_cast<double>(count - 1) *
                                                                 static_cast<double>(s) /
                                                                 static_cast<double>(Samples - 1);
         const double weight = all || (s > 0 && s < points - 1) ? 1.0 : 0.5;
         total += weight;
         for (int j = 0; j < Types; ++j)
-            mean[j] += weight * Shape(j, k * Df, fs);
+            mean[j] += weight * Shape(j, k * df, fs);
     }
     for (double& v : mean)
         v /= total;
     return mean;
 }
 
-TPowerLawFit FitPowerLaw(std::span<const double> Sy, std::span<const TPowerLawLevels> Shapes,
-                         std::span<const double> Dof)
+TPowerLawFit FitPowerLaw(std::span<const double> sy, std::span<const TPowerLawLevels> shapes,
+                         std::span<const double> dof)
 {
     TPowerLawFit fit;
     std::vector<size_t> used;
-    for (size_t i = 0; i < Sy.size(); ++i)
-        if (Sy[i] > 0 && std::isfinite(Sy[i]) && Dof[i] > 0)
+    for (size_t i = 0; i < sy.size(); ++i)
+        if (sy[i] > 0 && std::isfinite(sy[i]) && dof[i] > 0)
             used.push_back(i);
     if (used.empty())
         return fit;
@@ -184,20 +184,20 @@ TPowerLawFit FitPowerLaw(std::span<const double> Sy, std::span<const TPowerLawLe
     // all positive: five unknowns make that cheaper than an active-set method.
     std::vector<double> level(used.size());
     for (size_t r = 0; r < used.size(); ++r)
-        level[r] = Sy[used[r]];
+        level[r] = sy[used[r]];
     std::vector<TPowerLawLevels> a(used.size());
     std::vector<double> b(used.size()), varB(used.size());
     unsigned bestMask = 0;
     constexpr int Passes = 5;
     for (int pass = 0; pass < Passes; ++pass) {
         for (size_t r = 0; r < used.size(); ++r) {
-            const double weight = std::min(Dof[used[r]], MostWeight);
+            const double weight = std::min(dof[used[r]], MostWeight);
             const double w = std::sqrt(weight) / level[r];
             for (int j = 0; j < Types; ++j)
-                a[r][j] = Shapes[used[r]][j] * w;
-            b[r] = Sy[used[r]] * w;
+                a[r][j] = shapes[used[r]][j] * w;
+            b[r] = sy[used[r]] * w;
             // A density with nu degrees of freedom has relative variance 2 / nu.
-            varB[r] = 2.0 * weight / Dof[used[r]];
+            varB[r] = 2.0 * weight / dof[used[r]];
         }
         double bestResidual = std::numeric_limits<double>::infinity();
         for (unsigned mask = 1; mask < (1u << Types); ++mask) {
@@ -212,7 +212,7 @@ TPowerLawFit FitPowerLaw(std::span<const double> Sy, std::span<const TPowerLawLe
         for (size_t r = 0; r < used.size(); ++r) {
             double model = 0.0;
             for (int j = 0; j < Types; ++j)
-                model += Shapes[used[r]][j] * fit.H[j];
+                model += shapes[used[r]][j] * fit.H[j];
             if (model > 0)
                 level[r] = model;
         }
@@ -222,28 +222,28 @@ TPowerLawFit FitPowerLaw(std::span<const double> Sy, std::span<const TPowerLawLe
     return fit;
 }
 
-double ImpliedAllanVarianceSpread(const TPowerLawFit& Fit, double Tau, double Tau0)
+double ImpliedAllanVarianceSpread(const TPowerLawFit& fit, double tau, double tau0)
 {
     TPowerLawLevels g{};
     for (size_t j = 0; j < g.size(); ++j) {
         TPowerLawLevels unit{};
         unit[j] = 1.0;
-        g[j] = ImpliedAllanVariance(unit, Tau, Tau0);
+        g[j] = ImpliedAllanVariance(unit, tau, tau0);
     }
     double v = 0.0;
     for (size_t r = 0; r < g.size(); ++r)
         for (size_t c = 0; c < g.size(); ++c)
-            v += g[r] * Fit.Covariance[r][c] * g[c];
+            v += g[r] * fit.Covariance[r][c] * g[c];
     return std::sqrt(std::max(v, 0.0));
 }
 
-double ImpliedAllanVariance(const TPowerLawLevels& H, double Tau, double Tau0)
+double ImpliedAllanVariance(const TPowerLawLevels& h, double tau, double tau0)
 {
-    const double fh = 0.5 / Tau0;
-    const double pm = TwoPi * TwoPi * Tau * Tau;
-    return H[0] * TwoPi * TwoPi * Tau / 6.0                         // random-walk FM
-           + H[1] * 2.0 * std::numbers::ln2                         // flicker FM
-           + H[2] / (2.0 * Tau)                                     // white FM
-           + H[3] * (1.038 + 3.0 * std::log(TwoPi * fh * Tau)) / pm // flicker PM
-           + H[4] * 3.0 * fh / pm;                                  // white PM
+    const double fh = 0.5 / tau0;
+    const double pm = TwoPi * TwoPi * tau * tau;
+    return h[0] * TwoPi * TwoPi * tau / 6.0                         // random-walk FM
+           + h[1] * 2.0 * std::numbers::ln2                         // flicker FM
+           + h[2] / (2.0 * tau)                                     // white FM
+           + h[3] * (1.038 + 3.0 * std::log(TwoPi * fh * tau)) / pm // flicker PM
+           + h[4] * 3.0 * fh / pm;                                  // white PM
 }

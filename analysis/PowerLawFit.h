@@ -18,7 +18,7 @@ using TPowerLawLevels = std::array<double, 5>;
 /// types are integrated into the phase before it is sampled, so their phase
 /// spectra above the Nyquist frequency fold back onto the bins; the shape
 /// includes that aliasing, which near the Nyquist frequency is a few dB.
-TPowerLawLevels PowerLawShapes(int64_t First, int64_t Last, double Df, double Tau0);
+TPowerLawLevels PowerLawShapes(int64_t first, int64_t last, double df, double tau0);
 
 using TPowerLawCovariance = std::array<std::array<double, 5>, 5>;
 
@@ -34,12 +34,12 @@ struct TPowerLawFit {
 /// pull the fit down, and by its degrees of freedom up to a hundred. The
 /// covariance follows from the chi-squared variance of each value. All zeros
 /// when no value is positive.
-TPowerLawFit FitPowerLaw(std::span<const double> Sy, std::span<const TPowerLawLevels> Shapes,
-                         std::span<const double> Dof);
+TPowerLawFit FitPowerLaw(std::span<const double> sy, std::span<const TPowerLawLevels> shapes,
+                         std::span<const double> dof);
 
 /// The standard deviation of the implied Allan variance at Tau from the
 /// fit's covariance.
-double ImpliedAllanVarianceSpread(const TPowerLawFit& Fit, double Tau, double Tau0);
+double ImpliedAllanVarianceSpread(const TPowerLawFit& fit, double tau, double tau0);
 
 /// The Allan variance the levels imply at Tau for samples at spacing Tau0.
-double ImpliedAllanVariance(const TPowerLawLevels& H, double Tau, double Tau0);
+double ImpliedAllanVariance(const TPowerLawLevels& h, double tau, double tau0);

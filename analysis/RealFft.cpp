@@ -28,9 +28,9 @@ void TRealFft::TFree::operator()(void* p) const
     fftw_free(p);
 }
 
-TRealFft::TRealFft(int64_t Length) : length_(Length)
+TRealFft::TRealFft(int64_t length) : length_(length)
 {
-    if (Length < 2 || Length > (int64_t{1} << 30))
+    if (length < 2 || length > (int64_t{1} << 30))
         throw std::invalid_argument("transform length out of range");
     TRealBuffer in = AllocateInput();
     TComplexBuffer out = AllocateOutput();
@@ -39,7 +39,7 @@ TRealFft::TRealFft(int64_t Length) : length_(Length)
     // alone, so planning needs no data.
     std::lock_guard guard(FftwPlannerLock());
     plan_ =
-        fftw_plan_dft_r2c_1d(static_cast<int>(Length), in.get(), reinterpret_cast<fftw_complex*>(out.get()),
+        fftw_plan_dft_r2c_1d(static_cast<int>(length), in.get(), reinterpret_cast<fftw_complex*>(out.get()),
                              FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
     if (!plan_)
         throw std::runtime_error("FFTW made no plan");
@@ -62,7 +62,7 @@ TRealFft::TComplexBuffer TRealFft::AllocateOutput() const
         Allocate(sizeof(std::complex<double>) * static_cast<size_t>(Bins()))));
 }
 
-void TRealFft::Execute(double* In, std::complex<double>* Out) const
+void TRealFft::Execute(double* in, std::complex<double>* out) const
 {
-    fftw_execute_dft_r2c(static_cast<fftw_plan>(plan_), In, reinterpret_cast<fftw_complex*>(Out));
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(plan_), in, reinterpret_cast<fftw_complex*>(out));
 }

@@ -17,7 +17,7 @@ std::mutex& FftwPlannerLock();
 class TRealFft {
 public:
     /// A plan for Length real points (Length >= 2).
-    explicit TRealFft(int64_t Length);
+    explicit TRealFft(int64_t length);
     ~TRealFft();
     TRealFft(const TRealFft&) = delete;
     TRealFft& operator=(const TRealFft&) = delete;
@@ -37,7 +37,7 @@ public:
 
     /// Out = DFT of In (sum of In[n] exp(-2 pi i k n / Length)), k up to Bins().
     /// In is left as it was.
-    void Execute(double* In, std::complex<double>* Out) const;
+    void Execute(double* in, std::complex<double>* out) const;
 
 private:
     int64_t length_;

@@ -12,15 +12,15 @@
 namespace {
 
 // Running sum E[0 .. 3p] of the reflected sequence (Y reversed, Y, Y reversed).
-void ReflectedRunningSum(const double* Y, int64_t P, double* E)
+void ReflectedRunningSum(const double* y, int64_t p, double* e)
 {
-    E[0] = 0.0;
-    for (int64_t k = 0; k < P; ++k)
-        E[k + 1] = E[k] + Y[P - 1 - k];
-    for (int64_t k = 0; k < P; ++k)
-        E[P + k + 1] = E[P + k] + Y[k];
-    for (int64_t k = 0; k < P; ++k)
-        E[2 * P + k + 1] = E[2 * P + k] + Y[P - 1 - k];
+    e[0] = 0.0;
+    for (int64_t k = 0; k < p; ++k)
+        e[k + 1] = e[k] + y[p - 1 - k];
+    for (int64_t k = 0; k < p; ++k)
+        e[p + k + 1] = e[p + k] + y[k];
+    for (int64_t k = 0; k < p; ++k)
+        e[2 * p + k + 1] = e[2 * p + k] + y[p - 1 - k];
 }
 
 // The reflected 9m-point sequence is one and a half periods of the 6m-periodic
@@ -29,10 +29,10 @@ void ReflectedRunningSum(const double* Y, int64_t P, double* E)
 // pair up as (i, 3m - i) in [0, 3m] and (i, 9m - i) in (3m, 6m), with the
 // middle of each range its own partner when 3m is even. Half the work of the
 // plain sum, the same value.
-double SubsequenceSquares(const double* E, int64_t M)
+double SubsequenceSquares(const double* e, int64_t m)
 {
-    const int64_t p = 3 * M;
-    auto z = [E, M](int64_t i) { return E[i + 3 * M] - 3.0 * (E[i + 2 * M] - E[i + M]) - E[i]; };
+    const int64_t p = 3 * m;
+    auto z = [e, m](int64_t i) { return e[i + 3 * m] - 3.0 * (e[i + 2 * m] - e[i + m]) - e[i]; };
     const int64_t pairs = (p - 1) / 2;
     double sum = 0.0;
     for (int64_t i = 0; i <= pairs; ++i) {
@@ -66,7 +66,7 @@ constexpr int64_t kDirectLength = 48;
 // filter (another transform) and the slopes' own squares.
 class TWindowSums {
 public:
-    explicit TWindowSums(int64_t M) : M_(M), P_(3 * M), Rho_(static_cast<size_t>(P_ + 1), 0.0)
+    explicit TWindowSums(int64_t m) : M_(m), P_(3 * m), Rho_(static_cast<size_t>(P_ + 1), 0.0)
     {
         static constexpr double w[3] = {1.0, -2.0, 1.0};
         for (int64_t d = 0; d < P_; ++d) {
@@ -74,7 +74,7 @@ public:
             for (int u = 0; u < 3; ++u)
                 for (int v = 0; v < 3; ++v)
                     r += w[u] * w[v] *
-                         static_cast<double>(std::max<int64_t>(0, M - std::abs((u - v) * M + d)));
+                         static_cast<double>(std::max<int64_t>(0, m - std::abs((u - v) * m + d)));
             Rho_[static_cast<size_t>(d)] = r;
         }
         // Phi(q): sum of phi(q), phi(q - 2), ... down to 1 or 2.
@@ -89,14 +89,14 @@ public:
 
     /// The sum over all windows of one run, its transform and lagged
     /// products R[d] = sum_t v_t v_{t+d} (d < the run's length) given.
-    double Segment(std::span<const double> V, const TRealSpectrum& Spectrum, std::span<const double> R) const;
+    double Segment(std::span<const double> v, const TRealSpectrum& spectrum, std::span<const double> R) const;
 
 private:
-    double Rho(int64_t D) const { return D < P_ ? Rho_[static_cast<size_t>(D)] : 0.0; }
-    double Phi(int64_t Q) const
+    double Rho(int64_t d) const { return d < P_ ? Rho_[static_cast<size_t>(d)] : 0.0; }
+    double Phi(int64_t q) const
     {
         // Arguments stay below 2 * 3m: the longest lag is 3m - 1.
-        return Q <= 0 ? 0.0 : Phi_[static_cast<size_t>(Q)];
+        return q <= 0 ? 0.0 : Phi_[static_cast<size_t>(q)];
     }
     void Ramp();
 
@@ -126,9 +126,9 @@ void TWindowSums::Ramp()
         zc[static_cast<size_t>(i + 1)] = zc[static_cast<size_t>(i)] + z;
     }
     // Sum of z_i over i in (A, B], starts outside [0, 6m) contributing nothing.
-    auto zsum = [&](int64_t A, int64_t B) {
+    auto zsum = [&](int64_t a, int64_t b) {
         auto at = [&](int64_t k) { return zc[static_cast<size_t>(std::clamp<int64_t>(k, 0, 2 * p))]; };
-        return at(B + 1) - at(A + 1);
+        return at(b + 1) - at(a + 1);
     };
     // The gradient on the extension, folded back onto the subsequence.
     auto g = [&](int64_t j) {
@@ -139,10 +139,10 @@ void TWindowSums::Ramp()
         Gamma_[static_cast<size_t>(a)] = g(p - 1 - a) + g(p + a) + g(3 * p - 1 - a);
 }
 
-double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spectrum,
+double TWindowSums::Segment(std::span<const double> v, const TRealSpectrum& spectrum,
                             std::span<const double> R) const
 {
-    const int64_t n = static_cast<int64_t>(V.size());
+    const int64_t n = static_cast<int64_t>(v.size());
     const int64_t p = P_;
     const int64_t windows = n - p + 1;
     auto weight = [](int64_t d) { return d == 0 ? 1.0 : 2.0; };
@@ -157,7 +157,7 @@ double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spec
 
     // The first 3m - 1 points: windows that would start before the run.
     const size_t edge = static_cast<size_t>(p - 1);
-    const std::span<const double> head = V.first(edge);
+    const std::span<const double> head = v.first(edge);
     std::vector<double> weighted(edge);
     for (int64_t k = 0; k < p - 1; ++k)
         weighted[static_cast<size_t>(k)] = static_cast<double>(p - 1 - k) * head[static_cast<size_t>(k)];
@@ -173,7 +173,7 @@ double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spec
             total += Phi(static_cast<int64_t>(s) + 1) * conv[s];
     }
     // The last 3m - 1 points: windows that would start after the last one.
-    const std::span<const double> tail = V.subspan(static_cast<size_t>(windows));
+    const std::span<const double> tail = v.subspan(static_cast<size_t>(windows));
     for (int64_t k = 0; k < p - 1; ++k)
         weighted[static_cast<size_t>(k)] = static_cast<double>(k + 1) * tail[static_cast<size_t>(k)];
     {
@@ -193,8 +193,8 @@ double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spec
     const double scale = 1.0 / (static_cast<double>(h) * static_cast<double>(p - h));
     std::vector<double> prefix(static_cast<size_t>(n + 1), 0.0);
     for (int64_t i = 0; i < n; ++i)
-        prefix[static_cast<size_t>(i + 1)] = prefix[static_cast<size_t>(i)] + V[static_cast<size_t>(i)];
-    const std::vector<double> cross = Spectrum.LaggedProducts(Gamma_, static_cast<size_t>(windows));
+        prefix[static_cast<size_t>(i + 1)] = prefix[static_cast<size_t>(i)] + v[static_cast<size_t>(i)];
+    const std::vector<double> cross = spectrum.LaggedProducts(Gamma_, static_cast<size_t>(windows));
     double slopeCross = 0.0;
     double slopeSquares = 0.0;
     for (int64_t w = 0; w < windows; ++w) {
@@ -208,7 +208,7 @@ double TWindowSums::Segment(std::span<const double> V, const TRealSpectrum& Spec
 
 } // namespace
 
-TReflectedSubsequences::TReflectedSubsequences(const TPhaseSeries& Series) : Series_(Series) {}
+TReflectedSubsequences::TReflectedSubsequences(const TPhaseSeries& series) : Series_(series) {}
 
 TReflectedSubsequences::~TReflectedSubsequences() = default;
 
@@ -221,22 +221,22 @@ const std::vector<TRunTransform>& TReflectedSubsequences::Runs() const
     return Runs_;
 }
 
-TTermSum TReflectedSubsequences::Squares(int64_t M) const
+TTermSum TReflectedSubsequences::Squares(int64_t m) const
 {
-    if (M < 1)
+    if (m < 1)
         return {};
-    if (3 * M <= kDirectLength)
-        return ReflectedSubsequenceSquaresDirect(Series_, M);
+    if (3 * m <= kDirectLength)
+        return ReflectedSubsequenceSquaresDirect(Series_, m);
     TTermSum out;
     std::optional<TWindowSums> sums;
-    const double mm = static_cast<double>(M);
+    const double mm = static_cast<double>(m);
     TCompensatedSum total;
     for (const TRunTransform& run : Runs()) {
-        const int64_t windows = static_cast<int64_t>(run.V.size()) - 3 * M + 1;
+        const int64_t windows = static_cast<int64_t>(run.V.size()) - 3 * m + 1;
         if (windows < 1)
             continue;
         if (!sums)
-            sums.emplace(M);
+            sums.emplace(m);
         total.Add(sums->Segment(run.V, *run.Spectrum, run.R) / (mm * mm * 6.0 * mm));
         out.Terms += windows;
     }
@@ -244,13 +244,13 @@ TTermSum TReflectedSubsequences::Squares(int64_t M) const
     return out;
 }
 
-TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& Series, int64_t M)
+TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& series, int64_t m)
 {
     TTermSum out;
-    if (M < 1)
+    if (m < 1)
         return out;
-    const int64_t p = 3 * M;
-    const double* v = Series.X().data();
+    const int64_t p = 3 * m;
+    const double* v = series.X().data();
     // Running sum of the 9m-point extension; the detrended subsequence's own
     // running sum is enough to fill all three parts of it.
     std::vector<double> y(static_cast<size_t>(p));
@@ -259,7 +259,7 @@ TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& Series, int64_t M
     const int64_t h = p / 2;
     const double span = static_cast<double>(p - h);
     TCompensatedSum total;
-    for (const TSegment& s : Series.Segments())
+    for (const TSegment& s : series.Segments())
         for (int64_t n = s.Begin; n + p <= s.End; ++n) {
             const double* w = v + n;
             double first = 0.0;
@@ -272,8 +272,8 @@ TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& Series, int64_t M
             for (int64_t k = 0; k < p; ++k)
                 y[static_cast<size_t>(k)] = (w[k] - w[0]) - slope * static_cast<double>(k);
             ReflectedRunningSum(y.data(), p, e.data());
-            const double mm = static_cast<double>(M);
-            total.Add(SubsequenceSquares(e.data(), M) / (mm * mm * 6.0 * mm));
+            const double mm = static_cast<double>(m);
+            total.Add(SubsequenceSquares(e.data(), m) / (mm * mm * 6.0 * mm));
             ++out.Terms;
         }
     out.SumSquares = total.Value();

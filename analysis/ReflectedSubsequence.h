@@ -19,7 +19,7 @@
 /// its gap-free runs are made on the first long factor and kept.
 class TReflectedSubsequences {
 public:
-    explicit TReflectedSubsequences(const TPhaseSeries& Series);
+    explicit TReflectedSubsequences(const TPhaseSeries& series);
     ~TReflectedSubsequences();
     TReflectedSubsequences(const TReflectedSubsequences&) = delete;
     TReflectedSubsequences& operator=(const TReflectedSubsequences&) = delete;
@@ -27,7 +27,7 @@ public:
     /// Sum over the gap-free 3M-point subsequences of
     ///   (1 / 6M) sum_{i=0}^{6M-1} z_i^2,  z_i = (1/M) sum_{k<M} (e[i+k+2M] - 2 e[i+k+M] + e[i+k])
     /// with e the detrended, reflected subsequence; Terms counts them.
-    TTermSum Squares(int64_t M) const;
+    TTermSum Squares(int64_t m) const;
 
 private:
     const std::vector<TRunTransform>& Runs() const;
@@ -39,4 +39,4 @@ private:
 
 /// The same sum one subsequence at a time, as the definition reads (cost:
 /// subsequences times 3M). Squares takes this path for short subsequences.
-TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& Series, int64_t M);
+TTermSum ReflectedSubsequenceSquaresDirect(const TPhaseSeries& series, int64_t m);

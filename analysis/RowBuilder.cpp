@@ -20,24 +20,24 @@
 
 namespace {
 
-bool IsHadamard(TDeviation D)
+bool IsHadamard(TDeviation d)
 {
-    return D == TDeviation::Hdev || D == TDeviation::Ohdev || D == TDeviation::Htotdev;
+    return d == TDeviation::Hdev || d == TDeviation::Ohdev || d == TDeviation::Htotdev;
 }
 
 } // namespace
 
-void TRowBuilder::Prepare(TDeviation D, const std::vector<int64_t>& Factors)
+void TRowBuilder::Prepare(TDeviation d, const std::vector<int64_t>& factors)
 {
     // The noise statistics and the sums read the same record and are
     // independent: on a long record they take one core each.
     std::exception_ptr noiseFailure;
     std::jthread noise;
-    if (D != TDeviation::Mtie) {
-        NoiseFactors_ = Factors;
-        auto computeNoise = [this, &Factors, &noiseFailure] {
+    if (d != TDeviation::Mtie) {
+        NoiseFactors_ = factors;
+        auto computeNoise = [this, &factors, &noiseFailure] {
             try {
-                Noise_ = TDecimatedStatistics::ForFactors(Series_.X(), Factors, Series_.GapRuns() == 0);
+                Noise_ = TDecimatedStatistics::ForFactors(Series_.X(), factors, Series_.GapRuns() == 0);
             } catch (...) {
                 noiseFailure = std::current_exception();
             }
@@ -47,27 +47,27 @@ void TRowBuilder::Prepare(TDeviation D, const std::vector<int64_t>& Factors)
         else
             computeNoise();
     }
-    PrepareSums(D, Factors);
+    PrepareSums(d, factors);
     if (noise.joinable())
         noise.join();
     if (noiseFailure)
         std::rethrow_exception(noiseFailure);
 }
 
-void TRowBuilder::PrepareSums(TDeviation D, const std::vector<int64_t>& Factors)
+void TRowBuilder::PrepareSums(TDeviation d, const std::vector<int64_t>& factors)
 {
-    PreparedFactors_ = Factors;
-    PreparedSums_.assign(Factors.size(), TTermSum{});
-    switch (D) {
+    PreparedFactors_ = factors;
+    PreparedSums_.assign(factors.size(), TTermSum{});
+    switch (d) {
     case TDeviation::Oadev:
-        SecondDifferenceSquares(Series_, Factors, PreparedSums_);
+        SecondDifferenceSquares(Series_, factors, PreparedSums_);
         break;
     case TDeviation::Mdev:
     case TDeviation::Tdev:
-        ModifiedDifferenceSquares(Series_, Factors, PreparedSums_);
+        ModifiedDifferenceSquares(Series_, factors, PreparedSums_);
         break;
     case TDeviation::Ohdev:
-        ThirdDifferenceSquares(Series_, Factors, PreparedSums_);
+        ThirdDifferenceSquares(Series_, factors, PreparedSums_);
         break;
     default:
         PreparedFactors_.clear();
@@ -76,23 +76,23 @@ void TRowBuilder::PrepareSums(TDeviation D, const std::vector<int64_t>& Factors)
     }
 }
 
-TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation D, int64_t M, int64_t Stride) const
+TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation d, int64_t m, int64_t stride) const
 {
     if (FixedAlpha_)
         return {*FixedAlpha_, std::nullopt};
     // A Theo row at factor m stands at tau = 0.75 m tau0: its noise is the
     // one the Allan family sees at that tau.
-    const bool allanPart = D == TDeviation::Theoh && M <= TheoHybridAllanLimit(Series_.Size());
-    if (IsTheoDeviation(D) && !allanPart)
-        M = std::max<int64_t>(1, 3 * M / 4);
+    const bool allanPart = d == TDeviation::Theoh && m <= TheoHybridAllanLimit(Series_.Size());
+    if (IsTheoDeviation(d) && !allanPart)
+        m = std::max<int64_t>(1, 3 * m / 4);
     const bool complete = Series_.GapRuns() == 0;
-    auto enough = [](const TDecimatedStatistics& Acc) {
-        return Acc.Count(1) >= kMinB1Points && Acc.Count(2) >= 1;
+    auto enough = [](const TDecimatedStatistics& acc) {
+        return acc.Count(1) >= kMinB1Points && acc.Count(2) >= 1;
     };
-    const auto it = std::lower_bound(NoiseFactors_.begin(), NoiseFactors_.end(), M);
+    const auto it = std::lower_bound(NoiseFactors_.begin(), NoiseFactors_.end(), m);
     std::optional<TDecimatedStatistics> own;
-    if (it == NoiseFactors_.end() || *it != M)
-        own.emplace(Series_.X(), M, complete);
+    if (it == NoiseFactors_.end() || *it != m)
+        own.emplace(Series_.X(), m, complete);
     const TDecimatedStatistics* acc = own ? &*own : &Noise_[static_cast<size_t>(it - NoiseFactors_.begin())];
     // Too few decimated points at M: the type is identified at the largest
     // factor below M that has enough, whatever other rows were asked for; if
@@ -100,7 +100,7 @@ TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation D, int64_t M, int64_t Stride) 
     std::optional<int64_t> from;
     if (!enough(*acc)) {
         int64_t lo = 0; // largest factor known to have enough (0: none)
-        int64_t hi = M; // smallest known not to
+        int64_t hi = m; // smallest known not to
         std::optional<TDecimatedStatistics> best;
         while (hi - lo > 1) {
             const int64_t mid = lo + (hi - lo) / 2;
@@ -115,32 +115,32 @@ TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation D, int64_t M, int64_t Stride) 
             return {0, int64_t{0}};
         own.emplace(std::move(*best));
         acc = &*own;
-        M = lo;
+        m = lo;
         from = lo;
     }
     // White versus flicker PM needs Mod sigma^2 / sigma^2, computed only
     // when B1 asks; the overlapping sums at the row's stride.
     const int64_t s =
-        (D == TDeviation::Oadev || D == TDeviation::Mdev || D == TDeviation::Tdev || D == TDeviation::Ohdev)
-            ? Stride
+        (d == TDeviation::Oadev || d == TDeviation::Mdev || d == TDeviation::Tdev || d == TDeviation::Ohdev)
+            ? stride
             : 1;
     const auto ratio = [&]() -> std::optional<double> {
-        const TTermSum mod = ModifiedDifferenceSquares(Series_, M, s);
-        const TTermSum plain = SecondDifferenceSquares(Series_, M, s);
+        const TTermSum mod = ModifiedDifferenceSquares(Series_, m, s);
+        const TTermSum plain = SecondDifferenceSquares(Series_, m, s);
         if (mod.Terms == 0 || plain.Terms == 0 || !(plain.SumSquares > 0))
             return std::nullopt;
-        return ModifiedAllanVariance(mod, M, Tau0_) / AllanVariance(plain, M, Tau0_);
+        return ModifiedAllanVariance(mod, m, Tau0_) / AllanVariance(plain, m, Tau0_);
     };
-    return {IdentifyNoise(*acc, IsHadamard(D) ? TNoiseFamily::Hadamard : TNoiseFamily::Allan, M, ratio, 0),
+    return {IdentifyNoise(*acc, IsHadamard(d) ? TNoiseFamily::Hadamard : TNoiseFamily::Allan, m, ratio, 0),
             from};
 }
 
-std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t Stride) const
+std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t M, int64_t Stride) const
 {
     TStabilityRow row;
     row.Af = M;
     row.Tau = static_cast<double>(M) * Tau0_;
-    if (D == TDeviation::Tierms) {
+    if (d == TDeviation::Tierms) {
         const TTermSum tie = TieSquares(Series_, M);
         if (tie.Terms == 0)
             return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
         row.Variance = *row.Sigma * *row.Sigma;
         return row;
     }
-    if (D == TDeviation::Mtie) {
+    if (d == TDeviation::Mtie) {
         const TMtie r = Mtie(Series_, M);
         if (r.Windows == 0)
             return std::nullopt;
@@ -162,14 +162,14 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
     TTermSum sum;
     double variance = 0.0;
     double edf = 0.0;
-    const TNoise noise = Alpha(D, M, Stride);
+    const TNoise noise = Alpha(d, M, Stride);
     const int alpha = noise.Alpha;
     row.AlphaAf = noise.From;
     const double m = static_cast<double>(M);
-    switch (D) {
+    switch (d) {
     case TDeviation::Adev:
     case TDeviation::Oadev: {
-        const int64_t stride = D == TDeviation::Adev ? M : Stride;
+        const int64_t stride = d == TDeviation::Adev ? M : Stride;
         sum = Prepared(M, stride).value_or(TTermSum{});
         if (sum.Terms == 0)
             sum = SecondDifferenceSquares(Series_, M, stride);
@@ -187,13 +187,13 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
             sum = ModifiedDifferenceSquares(Series_, M, Stride);
         if (sum.Terms == 0)
             return std::nullopt;
-        variance = D == TDeviation::Mdev ? ModifiedAllanVariance(sum, M, Tau0_) : TimeVariance(sum, M, Tau0_);
+        variance = d == TDeviation::Mdev ? ModifiedAllanVariance(sum, M, Tau0_) : TimeVariance(sum, M, Tau0_);
         edf =
             GreenhallEdf(alpha, 2, M, TVarianceFilter::Modified, m / static_cast<double>(Stride), sum.Terms);
         break;
     case TDeviation::Hdev:
     case TDeviation::Ohdev: {
-        const int64_t stride = D == TDeviation::Hdev ? M : Stride;
+        const int64_t stride = d == TDeviation::Hdev ? M : Stride;
         sum = Prepared(M, stride).value_or(TTermSum{});
         if (sum.Terms == 0)
             sum = ThirdDifferenceSquares(Series_, M, stride);
@@ -221,14 +221,14 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
     case TDeviation::Tierms:
         break;
     default: {
-        const auto r = NewFamilyRow(D, M, alpha);
+        const auto r = NewFamilyRow(d, M, alpha);
         if (!r)
             return std::nullopt;
         sum = r->Sum;
         variance = r->Variance;
         edf = r->Edf;
         row.Tau = r->Tau;
-        if (D == TDeviation::Theoh)
+        if (d == TDeviation::Theoh)
             row.Part = M > TheoHybridAllanLimit(Series_.Size()) ? TDeviation::Theobr : TDeviation::Oadev;
         break;
     }
@@ -245,10 +245,10 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation D, int64_t M, int64_t S
     return row;
 }
 
-std::vector<TStabilityRow> TRowBuilder::MtieOctaveRows(const std::vector<int64_t>& Factors) const
+std::vector<TStabilityRow> TRowBuilder::MtieOctaveRows(const std::vector<int64_t>& factors) const
 {
     int levels = 0;
-    while (levels < 62 && (int64_t{1} << (levels + 1)) - 1 <= Factors.back())
+    while (levels < 62 && (int64_t{1} << (levels + 1)) - 1 <= factors.back())
         ++levels;
     const std::vector<TMtie> all = MtieOctaves(Series_, levels);
     std::vector<TStabilityRow> rows;
@@ -267,24 +267,24 @@ std::vector<TStabilityRow> TRowBuilder::MtieOctaveRows(const std::vector<int64_t
     return rows;
 }
 
-std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation D, int64_t M, int Alpha) const
+std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation d, int64_t M, int alpha) const
 {
     TVarianceEdf r;
     r.Tau = static_cast<double>(M) * Tau0_;
     const int64_t points = Series_.ValidPoints();
     const double m = static_cast<double>(M);
-    switch (D) {
+    switch (d) {
     case TDeviation::Mtotdev:
     case TDeviation::Ttotdev:
         r.Sum = PhaseSubsequences().Squares(M);
         if (r.Sum.Terms == 0)
             return std::nullopt;
-        r.Variance = D == TDeviation::Mtotdev ? ModifiedTotalVariance(r.Sum, M, Tau0_)
+        r.Variance = d == TDeviation::Mtotdev ? ModifiedTotalVariance(r.Sum, M, Tau0_)
                                               : TimeTotalVariance(r.Sum, M, Tau0_);
         // Stable32's limits for the modified total deviations follow the
         // modified Allan variance's EDF (Greenhall) over the same terms at
         // the short taus of its tables; we take it at every tau.
-        r.Edf = GreenhallEdf(Alpha, 2, M, TVarianceFilter::Modified, m, r.Sum.Terms);
+        r.Edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Modified, m, r.Sum.Terms);
         break;
     case TDeviation::Htotdev:
         // At m = 1 the subsequences are too short to detrend; Stable32 prints
@@ -294,16 +294,16 @@ std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation D,
             if (r.Sum.Terms == 0)
                 return std::nullopt;
             r.Variance = HadamardVariance(r.Sum, 1, Tau0_);
-            r.Edf = GreenhallEdf(Alpha, 3, 1, TVarianceFilter::Unmodified, 1.0, r.Sum.Terms);
+            r.Edf = GreenhallEdf(alpha, 3, 1, TVarianceFilter::Unmodified, 1.0, r.Sum.Terms);
             break;
         }
         r.Sum = HadamardTotal().Squares(M);
         if (r.Sum.Terms == 0)
             return std::nullopt;
-        r.Variance = HadamardTotalVariance(r.Sum) * HadamardTotalBiasFactor(Alpha);
-        r.Edf = HadamardTotalVarianceEdf(Alpha, points, M);
+        r.Variance = HadamardTotalVariance(r.Sum) * HadamardTotalBiasFactor(alpha);
+        r.Edf = HadamardTotalVarianceEdf(alpha, points, M);
         if (!(r.Edf > 0.0))
-            r.Edf = GreenhallEdf(Alpha, 3, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
+            r.Edf = GreenhallEdf(alpha, 3, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
         break;
     case TDeviation::Theoh:
         if (M <= TheoHybridAllanLimit(Series_.Size())) {
@@ -311,7 +311,7 @@ std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation D,
             if (r.Sum.Terms == 0)
                 return std::nullopt;
             r.Variance = AllanVariance(r.Sum, M, Tau0_);
-            r.Edf = GreenhallEdf(Alpha, 2, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
+            r.Edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
             break;
         }
         [[fallthrough]];
@@ -324,13 +324,13 @@ std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation D,
             return std::nullopt;
         r.Tau = 0.75 * r.Tau;
         const double theo = Theo1Variance(r.Sum, M, Tau0_);
-        if (D == TDeviation::Theo1)
-            r.Variance = theo * Theo1BiasFactor(Alpha);
+        if (d == TDeviation::Theo1)
+            r.Variance = theo * Theo1BiasFactor(alpha);
         else if (const auto ratio = TheoRatio())
             r.Variance = theo * *ratio;
         else
             return std::nullopt;
-        r.Edf = Theo1Edf(Alpha, points, M);
+        r.Edf = Theo1Edf(alpha, points, M);
         break;
     }
     default:

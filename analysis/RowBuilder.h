@@ -20,29 +20,29 @@ class TRowBuilder {
 public:
     /// FixedAlpha, when given, stands for the identified noise type in every
     /// row's interval and bias correction (Stable32's noise type choice).
-    TRowBuilder(const TPhaseSeries& Series, double Tau0, double Cf,
-                std::optional<int> FixedAlpha = std::nullopt)
-        : Series_(Series), Tau0_(Tau0), Cf_(Cf), FixedAlpha_(FixedAlpha)
+    TRowBuilder(const TPhaseSeries& series, double tau0, double cf,
+                std::optional<int> fixedAlpha = std::nullopt)
+        : Series_(series), Tau0_(tau0), Cf_(cf), FixedAlpha_(fixedAlpha)
     {
     }
 
-    std::optional<TStabilityRow> Row(TDeviation D, int64_t M, int64_t Stride) const;
-    std::vector<TStabilityRow> MtieOctaveRows(const std::vector<int64_t>& Factors) const;
+    std::optional<TStabilityRow> Row(TDeviation d, int64_t M, int64_t Stride) const;
+    std::vector<TStabilityRow> MtieOctaveRows(const std::vector<int64_t>& factors) const;
     /// Computes, for all factors at once, the noise statistics and the
     /// stride-1 sums of an overlapping estimator (one sweep over the record);
     /// Row then takes them from here instead of computing its own.
-    void Prepare(TDeviation D, const std::vector<int64_t>& Factors);
+    void Prepare(TDeviation d, const std::vector<int64_t>& factors);
 
 private:
     /// Records from this length on compute the noise statistics on a second thread.
     static constexpr int64_t ParallelPoints = int64_t{1} << 20;
-    void PrepareSums(TDeviation D, const std::vector<int64_t>& Factors);
+    void PrepareSums(TDeviation d, const std::vector<int64_t>& factors);
 
     struct TNoise {
         int Alpha = 0;
         std::optional<int64_t> From; ///< as TStabilityRow::AlphaAf
     };
-    TNoise Alpha(TDeviation D, int64_t M, int64_t Stride) const;
+    TNoise Alpha(TDeviation d, int64_t m, int64_t stride) const;
     /// The total and Theo deviations: variance and EDF at M for noise Alpha;
     /// nullopt where no term fits.
     struct TVarianceEdf {
@@ -51,7 +51,7 @@ private:
         double Edf = 0.0;
         double Tau = 0.0;
     };
-    std::optional<TVarianceEdf> NewFamilyRow(TDeviation D, int64_t M, int Alpha) const;
+    std::optional<TVarianceEdf> NewFamilyRow(TDeviation d, int64_t M, int alpha) const;
     const TTheo1Sums& Theo1Sums() const
     {
         if (!Theo1Sums_)
@@ -87,12 +87,12 @@ private:
     }
 
     /// The stride-1 sum for M if Prepare computed it.
-    std::optional<TTermSum> Prepared(int64_t M, int64_t Stride) const
+    std::optional<TTermSum> Prepared(int64_t m, int64_t stride) const
     {
-        if (Stride != 1)
+        if (stride != 1)
             return std::nullopt;
-        const auto it = std::lower_bound(PreparedFactors_.begin(), PreparedFactors_.end(), M);
-        if (it == PreparedFactors_.end() || *it != M)
+        const auto it = std::lower_bound(PreparedFactors_.begin(), PreparedFactors_.end(), m);
+        if (it == PreparedFactors_.end() || *it != m)
             return std::nullopt;
         return PreparedSums_[static_cast<size_t>(it - PreparedFactors_.begin())];
     }

@@ -28,16 +28,16 @@ std::vector<double> WithoutLine(std::span<const double> V)
 
 } // namespace
 
-std::vector<TRunTransform> TransformRuns(const TPhaseSeries& Series, int64_t MinLength)
+std::vector<TRunTransform> TransformRuns(const TPhaseSeries& series, int64_t minLength)
 {
     std::vector<TRunTransform> runs;
-    for (const TSegment& s : Series.Segments()) {
-        if (s.End - s.Begin < MinLength)
+    for (const TSegment& s : series.Segments()) {
+        if (s.End - s.Begin < minLength)
             continue;
         TRunTransform run;
         run.Begin = s.Begin;
         run.V = WithoutLine(
-            Series.X().subspan(static_cast<size_t>(s.Begin), static_cast<size_t>(s.End - s.Begin)));
+            series.X().subspan(static_cast<size_t>(s.Begin), static_cast<size_t>(s.End - s.Begin)));
         run.Spectrum = std::make_unique<TRealSpectrum>(run.V, 2 * run.V.size());
         run.R = run.Spectrum->AutoProducts(run.V.size());
         runs.push_back(std::move(run));

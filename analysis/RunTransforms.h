@@ -20,4 +20,4 @@ struct TRunTransform {
 };
 
 /// One transform per gap-free run of at least MinLength points.
-std::vector<TRunTransform> TransformRuns(const TPhaseSeries& Series, int64_t MinLength);
+std::vector<TRunTransform> TransformRuns(const TPhaseSeries& series, int64_t minLength);

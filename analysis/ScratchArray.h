@@ -16,25 +16,25 @@ template <class T>
 class TScratchArray {
 public:
     TScratchArray() = default;
-    explicit TScratchArray(size_t N) : Size_(N)
+    explicit TScratchArray(size_t n) : Size_(n)
     {
-        if (N == 0)
+        if (n == 0)
             return;
         constexpr size_t huge = size_t{2} << 20;
         // Below one huge page the mapping would cost more than it saves:
         // 4 MiB to map and clear for each of the many small arrays of a
         // short series (the live cornered hat makes 600 of them a second).
-        if (N * sizeof(T) < huge) {
-            Fallback_ = std::make_unique<T[]>(N);
+        if (n * sizeof(T) < huge) {
+            Fallback_ = std::make_unique<T[]>(n);
             Data_ = Fallback_.get();
             return;
         }
-        const size_t bytes = (N * sizeof(T) + huge - 1) / huge * huge;
+        const size_t bytes = (n * sizeof(T) + huge - 1) / huge * huge;
         // Map one huge page more than needed so that the array can start on a
         // huge-page boundary.
         void* p = mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
-            Fallback_ = std::make_unique<T[]>(N);
+            Fallback_ = std::make_unique<T[]>(n);
             Data_ = Fallback_.get();
             return;
         }
@@ -49,10 +49,10 @@ public:
         if (Map_ != nullptr)
             munmap(Map_, MapBytes_);
     }
-    TScratchArray(TScratchArray&& O) noexcept { Swap(O); }
-    TScratchArray& operator=(TScratchArray&& O) noexcept
+    TScratchArray(TScratchArray&& o) noexcept { Swap(o); }
+    TScratchArray& operator=(TScratchArray&& o) noexcept
     {
-        TScratchArray t(std::move(O));
+        TScratchArray t(std::move(o));
         Swap(t);
         return *this;
     }
@@ -63,21 +63,21 @@ public:
     const T* data() const { return Data_; }
     size_t size() const { return Size_; }
     bool empty() const { return Size_ == 0; }
-    T& operator[](size_t I) { return Data_[I]; }
-    const T& operator[](size_t I) const { return Data_[I]; }
+    T& operator[](size_t i) { return Data_[i]; }
+    const T& operator[](size_t i) const { return Data_[i]; }
     T* begin() { return Data_; }
     T* end() { return Data_ + Size_; }
     const T* begin() const { return Data_; }
     const T* end() const { return Data_ + Size_; }
 
 private:
-    void Swap(TScratchArray& O) noexcept
+    void Swap(TScratchArray& o) noexcept
     {
-        std::swap(Data_, O.Data_);
-        std::swap(Size_, O.Size_);
-        std::swap(Map_, O.Map_);
-        std::swap(MapBytes_, O.MapBytes_);
-        std::swap(Fallback_, O.Fallback_);
+        std::swap(Data_, o.Data_);
+        std::swap(Size_, o.Size_);
+        std::swap(Map_, o.Map_);
+        std::swap(MapBytes_, o.MapBytes_);
+        std::swap(Fallback_, o.Fallback_);
     }
 
     T* Data_ = nullptr;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-int64_t CountNanRuns(const std::vector<double>& Values)
+int64_t CountNanRuns(const std::vector<double>& values)
 {
     int64_t runs = 0;
     bool inGap = false;
-    for (const double v : Values) {
+    for (const double v : values) {
         const bool missing = std::isnan(v);
         if (missing && !inGap)
             ++runs;
@@ -16,12 +16,12 @@ int64_t CountNanRuns(const std::vector<double>& Values)
     return runs;
 }
 
-void TrimMissingEnds(TSeriesData& Series)
+void TrimMissingEnds(TSeriesData& series)
 {
-    auto& v = Series.Values;
+    auto& v = series.Values;
     const auto present = [](double x) { return !std::isnan(x); };
     const auto last = std::find_if(v.rbegin(), v.rend(), present).base();
     v.erase(last, v.end());
     v.erase(v.begin(), std::find_if(v.begin(), v.end(), present));
-    Series.Gaps = CountNanRuns(v);
+    series.Gaps = CountNanRuns(v);
 }

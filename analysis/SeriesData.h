@@ -29,8 +29,8 @@ struct TSeriesData {
 using TReadProgress = std::function<void(size_t Done, size_t Total, const std::string& Name)>;
 
 /// Number of runs of NaN in a series.
-int64_t CountNanRuns(const std::vector<double>& Values);
+int64_t CountNanRuns(const std::vector<double>& values);
 
 /// Drops the missing points before the first and after the last value: they
 /// shorten the record and are no gap. Recounts Gaps.
-void TrimMissingEnds(TSeriesData& Series);
+void TrimMissingEnds(TSeriesData& series);

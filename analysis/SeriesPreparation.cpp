@@ -14,26 +14,26 @@ constexpr double kDay = 86400.0;
 
 // Fractional frequency of the series: the values themselves, or the phase's
 // differences over tau0 (missing where either point is).
-std::vector<double> FrequencyOf(const TSeriesData& S)
+std::vector<double> FrequencyOf(const TSeriesData& s)
 {
-    if (S.Frequency)
-        return S.Values;
-    std::vector<double> y(S.Values.size() > 0 ? S.Values.size() - 1 : 0);
+    if (s.Frequency)
+        return s.Values;
+    std::vector<double> y(s.Values.size() > 0 ? s.Values.size() - 1 : 0);
     for (size_t i = 0; i < y.size(); ++i)
-        y[i] = (S.Values[i + 1] - S.Values[i]) / S.Tau0;
+        y[i] = (s.Values[i + 1] - s.Values[i]) / s.Tau0;
     return y;
 }
 
-double Median(std::vector<double> V)
+double Median(std::vector<double> v)
 {
-    if (V.empty())
+    if (v.empty())
         return 0.0;
-    auto mid = V.begin() + static_cast<std::ptrdiff_t>(V.size() / 2);
-    std::nth_element(V.begin(), mid, V.end());
-    if (V.size() % 2 == 1)
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    if (v.size() % 2 == 1)
         return *mid;
     const double upper = *mid;
-    return 0.5 * (upper + *std::max_element(V.begin(), mid));
+    return 0.5 * (upper + *std::max_element(v.begin(), mid));
 }
 
 std::vector<double> Present(const std::vector<double>& V)
@@ -49,26 +49,26 @@ std::vector<double> Present(const std::vector<double>& V)
 // Least-squares polynomial of degree Degree (1 or 2) through the present
 // values at t = i Tau0, on a centred and scaled time so the normal equations
 // stay well conditioned. Coefficients in powers of t (seconds).
-std::array<double, 3> Fit(const std::vector<double>& V, double Tau0, int Degree)
+std::array<double, 3> Fit(const std::vector<double>& v, double tau0, int degree)
 {
-    const double n = static_cast<double>(V.size());
+    const double n = static_cast<double>(v.size());
     const double centre = (n - 1.0) / 2.0;
     const double scale = std::max(1.0, centre);
     double s[5] = {}, r[3] = {};
-    for (size_t i = 0; i < V.size(); ++i) {
-        if (!std::isfinite(V[i]))
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!std::isfinite(v[i]))
             continue;
         const double u = (static_cast<double>(i) - centre) / scale;
         double p = 1.0;
         for (int k = 0; k < 5; ++k, p *= u)
             s[k] += p;
-        r[0] += V[i];
-        r[1] += V[i] * u;
-        r[2] += V[i] * u * u;
+        r[0] += v[i];
+        r[1] += v[i] * u;
+        r[2] += v[i] * u * u;
     }
     // Solve the (Degree+1) x (Degree+1) system by Cramer's rule.
     double c[3] = {};
-    if (Degree == 1) {
+    if (degree == 1) {
         const double det = s[0] * s[2] - s[1] * s[1];
         if (det != 0.0) {
             c[0] = (r[0] * s[2] - r[1] * s[1]) / det;
@@ -92,7 +92,7 @@ std::array<double, 3> Fit(const std::vector<double>& V, double Tau0, int Degree)
             }
     }
     // Back from u = (i - centre) / scale to t = i Tau0: i = t / Tau0.
-    const double k1 = 1.0 / (scale * Tau0);
+    const double k1 = 1.0 / (scale * tau0);
     const double k0 = -centre / scale;
     std::array<double, 3> out{};
     out[0] = c[0] + c[1] * k0 + c[2] * k0 * k0;
@@ -101,11 +101,11 @@ std::array<double, 3> Fit(const std::vector<double>& V, double Tau0, int Degree)
     return out;
 }
 
-void Subtract(std::vector<double>& V, double Tau0, const std::array<double, 3>& P)
+void Subtract(std::vector<double>& v, double tau0, const std::array<double, 3>& p)
 {
-    for (size_t i = 0; i < V.size(); ++i) {
-        const double t = static_cast<double>(i) * Tau0;
-        V[i] -= P[0] + (P[1] + P[2] * t) * t;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = static_cast<double>(i) * tau0;
+        v[i] -= p[0] + (p[1] + p[2] * t) * t;
     }
 }
 
@@ -117,18 +117,18 @@ struct TLinearFit {
     double Beta = 0.0;
 };
 template <class TBasis>
-TLinearFit FitBasis(const std::vector<double>& Y, double DayStep, TBasis Basis)
+TLinearFit FitBasis(const std::vector<double>& y, double dayStep, TBasis basis)
 {
     double n = 0, sf = 0, sy = 0, sff = 0, sfy = 0;
-    for (size_t i = 0; i < Y.size(); ++i) {
-        if (!std::isfinite(Y[i]))
+    for (size_t i = 0; i < y.size(); ++i) {
+        if (!std::isfinite(y[i]))
             continue;
-        const double f = Basis(static_cast<double>(i) * DayStep);
+        const double f = basis(static_cast<double>(i) * dayStep);
         n += 1;
         sf += f;
-        sy += Y[i];
+        sy += y[i];
         sff += f * f;
-        sfy += f * Y[i];
+        sfy += f * y[i];
     }
     TLinearFit out;
     const double det = n * sff - sf * sf;
@@ -136,9 +136,9 @@ TLinearFit FitBasis(const std::vector<double>& Y, double DayStep, TBasis Basis)
         return {std::numeric_limits<double>::infinity(), 0.0, 0.0};
     out.Beta = (n * sfy - sf * sy) / det;
     out.Alpha = (sy - out.Beta * sf) / n;
-    for (size_t i = 0; i < Y.size(); ++i)
-        if (std::isfinite(Y[i])) {
-            const double r = Y[i] - out.Alpha - out.Beta * Basis(static_cast<double>(i) * DayStep);
+    for (size_t i = 0; i < y.size(); ++i)
+        if (std::isfinite(y[i])) {
+            const double r = y[i] - out.Alpha - out.Beta * basis(static_cast<double>(i) * dayStep);
             out.Residual += r * r;
         }
     return out;
@@ -147,17 +147,17 @@ TLinearFit FitBasis(const std::vector<double>& Y, double DayStep, TBasis Basis)
 // The nonlinear parameter (log: B; diffusion: C) by a search over a
 // logarithmic grid from 1e-4 to 1e4 in units of the record's length, then
 // golden-section refinement around the best; the linear ones by least squares.
-TDriftModel FitDriftModel(const std::vector<double>& Y, double Tau0, TRemoval Kind)
+TDriftModel FitDriftModel(const std::vector<double>& y, double tau0, TRemoval kind)
 {
-    const double dayStep = Tau0 / 86400.0;
-    const double days = std::max(dayStep * static_cast<double>(Y.size()), dayStep);
+    const double dayStep = tau0 / 86400.0;
+    const double days = std::max(dayStep * static_cast<double>(y.size()), dayStep);
     auto fit = [&](double p) {
-        return Kind == TRemoval::LogDrift
-                   ? FitBasis(Y, dayStep, [p](double t) { return std::log(p * t + 1.0); })
-                   : FitBasis(Y, dayStep, [p](double t) { return std::sqrt(t + p); });
+        return kind == TRemoval::LogDrift
+                   ? FitBasis(y, dayStep, [p](double t) { return std::log(p * t + 1.0); })
+                   : FitBasis(y, dayStep, [p](double t) { return std::sqrt(t + p); });
     };
     // Log: B t spans 1e-4 .. 1e4 over the record; diffusion: C from 1e-4 to 1e4 records.
-    const double scale = Kind == TRemoval::LogDrift ? 1.0 / days : days;
+    const double scale = kind == TRemoval::LogDrift ? 1.0 / days : days;
     double best = -4.0;
     double bestResidual = std::numeric_limits<double>::infinity();
     for (double u = -4.0; u <= 4.0; u += 0.05) {
@@ -179,8 +179,8 @@ TDriftModel FitDriftModel(const std::vector<double>& Y, double Tau0, TRemoval Ki
     const double p = scale * std::pow(10.0, 0.5 * (lo + hi));
     const TLinearFit f = fit(p);
     TDriftModel m;
-    m.Kind = Kind;
-    if (Kind == TRemoval::LogDrift) {
+    m.Kind = kind;
+    if (kind == TRemoval::LogDrift) {
         m.A = f.Beta;
         m.B = p;
         m.C = f.Alpha;
@@ -194,14 +194,14 @@ TDriftModel FitDriftModel(const std::vector<double>& Y, double Tau0, TRemoval Ki
 
 } // namespace
 
-TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Options)
+TDataSummary PrepareSeries(TSeriesData& series, const TPreparationOptions& options)
 {
     TDataSummary out;
-    out.Frequency = Series.Frequency;
-    auto& v = Series.Values;
+    out.Frequency = series.Frequency;
+    auto& v = series.Values;
     const auto size = static_cast<int64_t>(v.size());
-    const int64_t from = Options.From > 0 ? Options.From : 1;
-    const int64_t to = Options.To > 0 ? Options.To : size;
+    const int64_t from = options.From > 0 ? options.From : 1;
+    const int64_t to = options.To > 0 ? options.To : size;
     if (from > size || to < from || to > size)
         throw EStabilityInput("--from/--to: points " + std::to_string(from) + " to " + std::to_string(to) +
                               " are not within the record's 1 to " + std::to_string(size));
@@ -219,8 +219,8 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
     out.First = from + lead;
     out.Last = to - trail;
 
-    if (Options.OutlierMads > 0.0) {
-        std::vector<double> y = FrequencyOf(Series);
+    if (options.OutlierMads > 0.0) {
+        std::vector<double> y = FrequencyOf(series);
         const std::vector<double> present = Present(y);
         const double median = Median(present);
         std::vector<double> deviations;
@@ -230,13 +230,13 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
         const double mad = Median(deviations);
         bool any = false;
         for (size_t i = 0; i < y.size(); ++i)
-            if (std::isfinite(y[i]) && std::fabs(y[i] - median) > Options.OutlierMads * mad) {
+            if (std::isfinite(y[i]) && std::fabs(y[i] - median) > options.OutlierMads * mad) {
                 out.Outliers.push_back(from + static_cast<int64_t>(i));
                 y[i] = NAN;
                 any = true;
             }
-        out.OutlierMads = Options.OutlierMads;
-        if (any && Series.Frequency)
+        out.OutlierMads = options.OutlierMads;
+        if (any && series.Frequency)
             v = std::move(y);
         else if (any)
             // A phase record keeps its points but the one that ends the step:
@@ -245,7 +245,7 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
                 v[static_cast<size_t>(at - from + 1)] = NAN;
     }
 
-    const std::vector<double> y = FrequencyOf(Series);
+    const std::vector<double> y = FrequencyOf(series);
     const std::vector<double> present = Present(y);
     if (!present.empty()) {
         double sum = 0.0;
@@ -258,32 +258,32 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
         out.StandardDeviation =
             present.size() > 1 ? std::sqrt(squares / static_cast<double>(present.size() - 1)) : 0.0;
         out.MedianFrequency = Median(present);
-        out.DriftPerDay = Fit(y, Series.Tau0, 1)[1] * kDay;
+        out.DriftPerDay = Fit(y, series.Tau0, 1)[1] * kDay;
     }
 
-    if (Options.Remove == TRemoval::LogDrift || Options.Remove == TRemoval::Diffusion) {
-        if (!Series.Frequency)
+    if (options.Remove == TRemoval::LogDrift || options.Remove == TRemoval::Diffusion) {
+        if (!series.Frequency)
             throw EStabilityInput("the log and diffusion drift models are for frequency records");
-        const TDriftModel m = FitDriftModel(v, Series.Tau0, Options.Remove);
-        const double dayStep = Series.Tau0 / 86400.0;
+        const TDriftModel m = FitDriftModel(v, series.Tau0, options.Remove);
+        const double dayStep = series.Tau0 / 86400.0;
         for (size_t i = 0; i < v.size(); ++i) {
             const double t = static_cast<double>(i) * dayStep;
             v[i] -= m.Kind == TRemoval::LogDrift ? m.A * std::log(m.B * t + 1.0) + m.C
                                                  : m.A + m.B * std::sqrt(t + m.C);
         }
         out.RemovedModel = m;
-    } else if (Options.Remove != TRemoval::None) {
-        const bool drift = Options.Remove == TRemoval::Drift;
+    } else if (options.Remove != TRemoval::None) {
+        const bool drift = options.Remove == TRemoval::Drift;
         // Phase: a line (offset) or a parabola (drift); frequency: its mean
         // or a line.
-        const int degree = Series.Frequency ? (drift ? 1 : 0) : (drift ? 2 : 1);
+        const int degree = series.Frequency ? (drift ? 1 : 0) : (drift ? 2 : 1);
         std::array<double, 3> p{};
         if (degree == 0)
             p[0] = out.MeanFrequency;
         else
-            p = Fit(v, Series.Tau0, degree);
-        Subtract(v, Series.Tau0, p);
-        if (Series.Frequency) {
+            p = Fit(v, series.Tau0, degree);
+        Subtract(v, series.Tau0, p);
+        if (series.Frequency) {
             out.RemovedFrequency = p[0];
             if (drift)
                 out.RemovedDriftPerDay = p[1] * kDay;
@@ -294,7 +294,7 @@ TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Optio
         }
     }
     out.Points = static_cast<int64_t>(v.size());
-    Series.Gaps = CountNanRuns(v);
-    out.Gaps = Series.Gaps;
+    series.Gaps = CountNanRuns(v);
+    out.Gaps = series.Gaps;
     return out;
 }

@@ -58,4 +58,4 @@ struct TDataSummary {
 
 /// Applies the options to Series in place (range, outliers, removal) and
 /// returns the summary. Throws EStabilityInput for a range outside the record.
-TDataSummary PrepareSeries(TSeriesData& Series, const TPreparationOptions& Options);
+TDataSummary PrepareSeries(TSeriesData& series, const TPreparationOptions& options);

@@ -48,9 +48,9 @@ constexpr const char* TypeNames[] = {"random-walk FM", "flicker FM", "white FM",
 
 } // namespace
 
-std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStabilityResult& Oadev)
+std::string FormatSpectrumTable(const TPhaseSpectrum& spectrum, const TStabilityResult& oadev)
 {
-    const TPhaseSpectrum& s = Spectrum;
+    const TPhaseSpectrum& s = spectrum;
     auto shortest = [](double v) {
         std::string text;
         AppendShortest(text, v);
@@ -97,7 +97,7 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
         out.append("  (").append(TypeNames[a]).append(")");
     }
     out.push_back('\n');
-    if (Oadev.Rows.empty())
+    if (oadev.Rows.empty())
         return out;
     // Agreement is judged at 95 % whatever the table's factor: at 68 % one
     // tau in three would disagree by chance alone.
@@ -108,7 +108,7 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
         Text(out, 12, title);
     Text(out, 8, "Agree");
     out.push_back('\n');
-    for (const TStabilityRow& row : Oadev.Rows) {
+    for (const TStabilityRow& row : oadev.Rows) {
         const TImpliedAdev fit = ImpliedAdev(s, row.Tau, s.Cf);
         for (const double v : {row.Tau, row.Min.value_or(NAN), row.Sigma.value_or(NAN), row.Max.value_or(NAN),
                                fit.Min, fit.Adev, fit.Max})
@@ -122,17 +122,17 @@ std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStability
     return out;
 }
 
-std::string FormatSpectrumJson(const TPhaseSpectrum& Spectrum)
+std::string FormatSpectrumJson(const TPhaseSpectrum& spectrum)
 {
     std::string out = "[\n{\"spectrum\": \"psd\", ";
-    Json(out, "tau0", Spectrum.Tau0);
+    Json(out, "tau0", spectrum.Tau0);
     out.append(", \"points\": ");
-    Whole(out, Spectrum.Points);
+    Whole(out, spectrum.Points);
     out.append(", \"averages\": ");
-    Whole(out, Spectrum.Averages);
+    Whole(out, spectrum.Averages);
     out.append(", \"rows\": [");
-    for (size_t k = 0; k < Spectrum.Rows.size(); ++k) {
-        const TSpectrumRow& r = Spectrum.Rows[k];
+    for (size_t k = 0; k < spectrum.Rows.size(); ++k) {
+        const TSpectrumRow& r = spectrum.Rows[k];
         out.append(k == 0 ? "\n  {" : ",\n  {");
         Json(out, "f", r.F);
         out.append(", ");
@@ -147,20 +147,20 @@ std::string FormatSpectrumJson(const TPhaseSpectrum& Spectrum)
         Whole(out, r.N);
         out.append("}");
     }
-    out.append(Spectrum.Rows.empty() ? "], \"h\": {" : "\n], \"h\": {");
-    for (size_t a = 0; a < Spectrum.H.size(); ++a) {
+    out.append(spectrum.Rows.empty() ? "], \"h\": {" : "\n], \"h\": {");
+    for (size_t a = 0; a < spectrum.H.size(); ++a) {
         if (a > 0)
             out.append(", ");
-        Json(out, AlphaKeys[a], Spectrum.H[a]);
+        Json(out, AlphaKeys[a], spectrum.H[a]);
     }
     out.append("}}\n]\n");
     return out;
 }
 
-std::string FormatSpectrumCsv(const TPhaseSpectrum& Spectrum)
+std::string FormatSpectrumCsv(const TPhaseSpectrum& spectrum)
 {
     std::string out = "f,sx,sy,sphi,lf,n,dof,low,high\n";
-    for (const TSpectrumRow& r : Spectrum.Rows) {
+    for (const TSpectrumRow& r : spectrum.Rows) {
         for (const std::optional<double> v : {std::optional<double>(r.F), std::optional<double>(r.Sx),
                                               std::optional<double>(r.Sy), r.Sphi, r.Lf}) {
             if (v)

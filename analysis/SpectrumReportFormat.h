@@ -10,13 +10,13 @@
 
 /// The rows under a title line, then the fit and, when Oadev has rows, the
 /// comparison at its taus.
-std::string FormatSpectrumTable(const TPhaseSpectrum& Spectrum, const TStabilityResult& Oadev);
+std::string FormatSpectrumTable(const TPhaseSpectrum& spectrum, const TStabilityResult& oadev);
 
 /// [{"spectrum": "psd", "tau0": .., "points": .., "averages": .., "rows": [{"f": .., "sx": ..,
 /// "sy": .., "sphi": .., "lf": .., "n": ..}, ...], "h": {"-2": .., "-1": .., "0": .., "1": .., "2": ..}}]
 /// with "sphi" and "lf" null without a carrier.
-std::string FormatSpectrumJson(const TPhaseSpectrum& Spectrum);
+std::string FormatSpectrumJson(const TPhaseSpectrum& spectrum);
 
 /// f,sx,sy,sphi,lf,n,dof,low,high (sphi and lf empty without a carrier; low
 /// and high the confidence factors of the densities).
-std::string FormatSpectrumCsv(const TPhaseSpectrum& Spectrum);
+std::string FormatSpectrumCsv(const TPhaseSpectrum& spectrum);

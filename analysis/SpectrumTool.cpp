@@ -7,18 +7,18 @@
 
 #include <stdexcept>
 
-TStabilityToolRun RunSpectrumTool(const TStabilityToolOptions& Options, const TReadProgress& Progress)
+TStabilityToolRun RunSpectrumTool(const TStabilityToolOptions& options, const TReadProgress& progress)
 {
     TStabilityToolRun run;
     double nominal = 0.0;
-    run.Data = ReadStabilityInput(Options, Progress, run.Notes, nullptr, &nominal);
+    run.Data = ReadStabilityInput(options, progress, run.Notes, nullptr, &nominal);
     TSpectrumOptions so;
-    so.SegmentLength = Options.Segment;
-    so.Cf = Options.Cf;
+    so.SegmentLength = options.Segment;
+    so.Cf = options.Cf;
     // The carrier is only a scale from time error to radians: the log's
     // values stay referred to its nominal frequency whatever is given here.
-    so.Carrier = Options.Carrier > 0 ? Options.Carrier : nominal;
-    if (Options.Carrier == 0 && nominal > 0) {
+    so.Carrier = options.Carrier > 0 ? options.Carrier : nominal;
+    if (options.Carrier == 0 && nominal > 0) {
         std::string note = "carrier ";
         AppendShortest(note, nominal);
         run.Notes.push_back(note + " Hz for S_phi and L(f): the log's nominal frequency");
@@ -29,12 +29,12 @@ TStabilityToolRun RunSpectrumTool(const TStabilityToolOptions& Options, const TR
     try {
         run.Spectrum = ComputePhaseSpectrum(run.Data, so);
     } catch (const std::invalid_argument& e) {
-        throw EStabilityInput(Options.Files.front() + ": " + e.what());
+        throw EStabilityInput(options.Files.front() + ": " + e.what());
     }
     for (const std::string& n : run.Spectrum->Notes)
         run.Notes.push_back("psd: " + n);
-    run.Results.push_back(ComputeStability(TDeviation::Oadev, run.Data, Options.Taus, Options.Cf));
-    switch (Options.Output) {
+    run.Results.push_back(ComputeStability(TDeviation::Oadev, run.Data, options.Taus, options.Cf));
+    switch (options.Output) {
     case TStabilityOutput::Table:
         run.Output = FormatSpectrumTable(*run.Spectrum, run.Results.front());
         break;

@@ -6,4 +6,4 @@
 #include "analysis/StabilityTool.h"
 
 /// Reads, computes and formats. Throws EStabilityInput for bad input.
-TStabilityToolRun RunSpectrumTool(const TStabilityToolOptions& Options, const TReadProgress& Progress);
+TStabilityToolRun RunSpectrumTool(const TStabilityToolOptions& options, const TReadProgress& progress);

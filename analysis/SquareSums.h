@@ -24,10 +24,10 @@ using TV4 = double __attribute__((vector_size(32)));
 // is noise in every file that builds a kernel.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-inline __attribute__((always_inline)) TV4 Load4(const double* P)
+inline __attribute__((always_inline)) TV4 Load4(const double* p)
 {
     TV4 v;
-    std::memcpy(&v, P, sizeof v);
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
@@ -37,37 +37,37 @@ constexpr int64_t kBlock = 1024;
 /// Adds Term(i)^2 for i = First, First + Stride, ... < Last to Total.
 /// Four(i) returns the terms at i .. i + 3 as a vector (used at stride 1).
 template <class TFour, class TTerm>
-inline __attribute__((always_inline)) void AddSquares(TCompensatedSum& Total, int64_t First, int64_t Last,
-                                                      int64_t Stride, TFour Four, TTerm Term)
+inline __attribute__((always_inline)) void AddSquares(TCompensatedSum& total, int64_t first, int64_t last,
+                                                      int64_t stride, TFour four, TTerm term)
 {
-    int64_t i = First;
-    if (Stride == 1) {
-        while (i + 8 <= Last) {
-            const int64_t blockEnd = std::min(Last, i + kBlock);
+    int64_t i = first;
+    if (stride == 1) {
+        while (i + 8 <= last) {
+            const int64_t blockEnd = std::min(last, i + kBlock);
             TV4 a0 = {0.0, 0.0, 0.0, 0.0};
             TV4 a1 = {0.0, 0.0, 0.0, 0.0};
             for (; i + 8 <= blockEnd; i += 8) {
-                const TV4 d0 = Four(i);
-                const TV4 d1 = Four(i + 4);
+                const TV4 d0 = four(i);
+                const TV4 d1 = four(i + 4);
                 a0 += d0 * d0;
                 a1 += d1 * d1;
             }
             const TV4 s = a0 + a1;
-            Total.Add(((s[0] + s[1]) + s[2]) + s[3]);
+            total.Add(((s[0] + s[1]) + s[2]) + s[3]);
         }
-        for (; i < Last; ++i) {
-            const double d = Term(i);
-            Total.Add(d * d);
+        for (; i < last; ++i) {
+            const double d = term(i);
+            total.Add(d * d);
         }
         return;
     }
-    while (i < Last) {
+    while (i < last) {
         double block = 0.0;
-        for (int64_t k = 0; k < kBlock && i < Last; ++k, i += Stride) {
-            const double d = Term(i);
+        for (int64_t k = 0; k < kBlock && i < last; ++k, i += stride) {
+            const double d = term(i);
             block += d * d;
         }
-        Total.Add(block);
+        total.Add(block);
     }
 }
 
@@ -82,29 +82,29 @@ constexpr int64_t kTile = 65536;
 /// lags go through the record together, tile by tile, so the record streams
 /// from memory once for all of them; each long lag sweeps it alone.
 template <class TSpan, class TRun>
-inline __attribute__((always_inline)) void SweepLags(int64_t Begin, int64_t SegmentEnd, const int64_t* Ms,
-                                                     size_t Count, TSpan Span, TRun Run)
+inline __attribute__((always_inline)) void SweepLags(int64_t begin, int64_t segmentEnd, const int64_t* ms,
+                                                     size_t count, TSpan span, TRun run)
 {
-    for (int64_t t = Begin; t < SegmentEnd; t += kTile)
-        for (size_t k = 0; k < Count; ++k)
-            if (Ms[k] <= kSharedLag) {
-                const int64_t last = std::min(t + kTile, SegmentEnd - Span(Ms[k]));
+    for (int64_t t = begin; t < segmentEnd; t += kTile)
+        for (size_t k = 0; k < count; ++k)
+            if (ms[k] <= kSharedLag) {
+                const int64_t last = std::min(t + kTile, segmentEnd - span(ms[k]));
                 if (t < last)
-                    Run(k, t, last);
+                    run(k, t, last);
             }
-    for (size_t k = 0; k < Count; ++k)
-        if (Ms[k] > kSharedLag) {
-            const int64_t last = SegmentEnd - Span(Ms[k]);
-            if (Begin < last)
-                Run(k, Begin, last);
+    for (size_t k = 0; k < count; ++k)
+        if (ms[k] > kSharedLag) {
+            const int64_t last = segmentEnd - span(ms[k]);
+            if (begin < last)
+                run(k, begin, last);
         }
 }
 
 /// First index >= From that is a multiple of Stride.
-inline int64_t AlignUp(int64_t From, int64_t Stride)
+inline int64_t AlignUp(int64_t from, int64_t stride)
 {
-    const int64_t r = From % Stride;
-    return r == 0 ? From : From + (Stride - r);
+    const int64_t r = from % stride;
+    return r == 0 ? from : from + (stride - r);
 }
 
 } // namespace squaresums

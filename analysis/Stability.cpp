@@ -11,44 +11,44 @@
 
 namespace {
 
-std::string Number(int64_t V)
+std::string Number(int64_t v)
 {
     char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, V);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
 }
 
 // A spacing that is not a positive number gives no rows; a confidence factor
 // outside (0, 1) gives rows without limits. Either way the notes say why.
-bool Usable(double Tau0, double Cf, TStabilityResult& Result)
+bool Usable(double tau0, double cf, TStabilityResult& result)
 {
-    if (!(Cf > 0.0 && Cf < 1.0))
-        Result.Notes.push_back("confidence factor must lie between 0 and 1: no confidence limits");
-    if (Tau0 > 0.0 && std::isfinite(Tau0))
+    if (!(cf > 0.0 && cf < 1.0))
+        result.Notes.push_back("confidence factor must lie between 0 and 1: no confidence limits");
+    if (tau0 > 0.0 && std::isfinite(tau0))
         return true;
-    Result.Notes.push_back("tau0 must be a positive number of seconds");
+    result.Notes.push_back("tau0 must be a positive number of seconds");
     return false;
 }
 
-bool IsMtieOctaveSet(const std::vector<int64_t>& F)
+bool IsMtieOctaveSet(const std::vector<int64_t>& f)
 {
-    for (size_t i = 0; i < F.size(); ++i)
-        if (F[i] != (int64_t{2} << i) - 1)
+    for (size_t i = 0; i < f.size(); ++i)
+        if (f[i] != (int64_t{2} << i) - 1)
             return false;
-    return !F.empty();
+    return !f.empty();
 }
 
 } // namespace
 
-TPhaseData PhaseFromFrequency(std::span<const double> Y, double Tau0, int64_t Gaps)
+TPhaseData PhaseFromFrequency(std::span<const double> Y, double tau0, int64_t gaps)
 {
     // A missing frequency value leaves the phase step over its interval
     // unknown: the phase point after it is missing, and the phase carries on
     // from the last known value, so the offset after the gap is arbitrary.
     // No term may span it; the estimators enforce that through the gap.
     TPhaseData out;
-    out.Tau0 = Tau0;
-    out.Gaps = Gaps;
+    out.Tau0 = tau0;
+    out.Gaps = gaps;
     out.X.reserve(Y.size() + 1);
     double x = 0.0;
     out.X.push_back(0.0);
@@ -57,47 +57,47 @@ TPhaseData PhaseFromFrequency(std::span<const double> Y, double Tau0, int64_t Ga
             out.X.push_back(NAN);
             continue;
         }
-        x += y * Tau0;
+        x += y * tau0;
         out.X.push_back(x);
     }
     return out;
 }
 
-int64_t LargestAveragingFactor(int64_t Points, TDeviation D)
+int64_t LargestAveragingFactor(int64_t points, TDeviation d)
 {
-    if (Points < 2)
+    if (points < 2)
         return 0;
-    switch (D) {
+    switch (d) {
     case TDeviation::Totdev:
-        return (Points - 1) / 2;
+        return (points - 1) / 2;
     case TDeviation::Mtie:
     case TDeviation::Tierms:
-        return Points - 1;
+        return points - 1;
     case TDeviation::Mtotdev:
     case TDeviation::Ttotdev:
-        return Points / 3;
+        return points / 3;
     case TDeviation::Htotdev:
-        return (Points - 1) / 3;
+        return (points - 1) / 3;
     case TDeviation::Theo1:
     case TDeviation::Theobr:
     case TDeviation::Theoh:
-        return (Points - 1) / 2 * 2;
+        return (points - 1) / 2 * 2;
     default:
-        return (Points - 1) / 4;
+        return (points - 1) / 4;
     }
 }
 
-std::vector<int64_t> AveragingFactors(const TTauSelection& Sel, int64_t Points, TDeviation D)
+std::vector<int64_t> AveragingFactors(const TTauSelection& sel, int64_t points, TDeviation d)
 {
-    const int64_t maxAf = LargestAveragingFactor(Points, D);
+    const int64_t maxAf = LargestAveragingFactor(points, d);
     std::vector<int64_t> out;
-    switch (Sel.Spacing) {
+    switch (sel.Spacing) {
     case TTauSpacing::Octave:
         // MTIE's octaves are windows of 2^k points (factors 2^k - 1), as
         // Stable32's fast MTIE computes them.
-        for (int64_t p = 2; D == TDeviation::Mtie && p - 1 <= maxAf; p *= 2)
+        for (int64_t p = 2; d == TDeviation::Mtie && p - 1 <= maxAf; p *= 2)
             out.push_back(p - 1);
-        for (int64_t m = 1; D != TDeviation::Mtie && m <= maxAf; m *= 2)
+        for (int64_t m = 1; d != TDeviation::Mtie && m <= maxAf; m *= 2)
             out.push_back(m);
         break;
     case TTauSpacing::Decade:
@@ -115,54 +115,54 @@ std::vector<int64_t> AveragingFactors(const TTauSelection& Sel, int64_t Points, 
         // one factor (two for the Theo family) that grow by one (two) at
         // every seventh of the record, so the points thin out towards the
         // longest taus.
-        const int64_t unit = IsTheoDeviation(D) ? 2 : 1;
-        const int64_t seventh = std::max<int64_t>(1, (Points - 1) / 7);
+        const int64_t unit = IsTheoDeviation(d) ? 2 : 1;
+        const int64_t seventh = std::max<int64_t>(1, (points - 1) / 7);
         for (int64_t m = unit; m <= maxAf; m += unit * (1 + m / seventh))
             out.push_back(m);
         break;
     }
     case TTauSpacing::List:
-        for (int64_t m : Sel.Factors)
+        for (int64_t m : sel.Factors)
             if (m >= 1 && m <= maxAf)
                 out.push_back(m);
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
         break;
     }
-    if (D == TDeviation::Theo1 || D == TDeviation::Theobr)
+    if (d == TDeviation::Theo1 || d == TDeviation::Theobr)
         std::erase_if(out, [](int64_t m) { return m % 2 != 0; });
-    if (D == TDeviation::Theoh) {
+    if (d == TDeviation::Theoh) {
         // Allan rows up to a tenth of the record, TheoBR rows (even factors)
         // from the tau where the Allan rows stop.
-        const int64_t k = TheoHybridAllanLimit(Points);
+        const int64_t k = TheoHybridAllanLimit(points);
         std::erase_if(out, [k](int64_t m) { return m > k && (m % 2 != 0 || 3 * m < 4 * k); });
     }
     return out;
 }
 
-TStabilityResult ComputeStability(TDeviation D, const TPhaseData& Data, const TTauSelection& Sel, double Cf,
-                                  std::optional<int> FixedAlpha)
+TStabilityResult ComputeStability(TDeviation d, const TPhaseData& data, const TTauSelection& sel, double cf,
+                                  std::optional<int> fixedAlpha)
 {
     TStabilityResult result;
-    result.Deviation = D;
-    result.Tau0 = Data.Tau0;
-    result.Points = static_cast<int64_t>(Data.X.size());
-    const TPhaseSeries series(Data.X);
-    result.Gaps = std::max(Data.Gaps, series.GapRuns());
+    result.Deviation = d;
+    result.Tau0 = data.Tau0;
+    result.Points = static_cast<int64_t>(data.X.size());
+    const TPhaseSeries series(data.X);
+    result.Gaps = std::max(data.Gaps, series.GapRuns());
 
-    if (!Usable(Data.Tau0, Cf, result))
+    if (!Usable(data.Tau0, cf, result))
         return result;
-    const std::vector<int64_t> factors = AveragingFactors(Sel, result.Points, D);
-    if (Sel.Spacing == TTauSpacing::List) {
-        const int64_t maxAf = LargestAveragingFactor(result.Points, D);
-        for (int64_t m : Sel.Factors)
+    const std::vector<int64_t> factors = AveragingFactors(sel, result.Points, d);
+    if (sel.Spacing == TTauSpacing::List) {
+        const int64_t maxAf = LargestAveragingFactor(result.Points, d);
+        for (int64_t m : sel.Factors)
             if (m < 1 || m > maxAf)
                 result.Notes.push_back("AF " + Number(m) + " left out: the largest for " +
                                        Number(result.Points) + " points is " + Number(maxAf));
             else if (std::find(factors.begin(), factors.end(), m) == factors.end())
-                result.Notes.push_back("AF " + Number(m) + " left out: " + std::string(DeviationName(D)) +
+                result.Notes.push_back("AF " + Number(m) + " left out: " + std::string(DeviationName(d)) +
                                        " takes even factors" +
-                                       (D == TDeviation::Theoh ? " beyond the Allan part" : ""));
+                                       (d == TDeviation::Theoh ? " beyond the Allan part" : ""));
     }
     if (factors.empty()) {
         result.Notes.push_back("too few points (" + Number(series.ValidPoints()) +
@@ -170,8 +170,8 @@ TStabilityResult ComputeStability(TDeviation D, const TPhaseData& Data, const TT
         return result;
     }
 
-    TRowBuilder rows(series, Data.Tau0, Cf, FixedAlpha);
-    if (D == TDeviation::Mtie && IsMtieOctaveSet(factors)) {
+    TRowBuilder rows(series, data.Tau0, cf, fixedAlpha);
+    if (d == TDeviation::Mtie && IsMtieOctaveSet(factors)) {
         result.Rows = rows.MtieOctaveRows(factors);
         for (int64_t m : factors)
             if (std::none_of(result.Rows.begin(), result.Rows.end(),
@@ -179,9 +179,9 @@ TStabilityResult ComputeStability(TDeviation D, const TPhaseData& Data, const TT
                 result.Notes.push_back("AF " + Number(m) + " left out: no window without a gap");
         return result;
     }
-    rows.Prepare(D, factors);
+    rows.Prepare(d, factors);
     for (int64_t m : factors) {
-        if (auto row = rows.Row(D, m, 1))
+        if (auto row = rows.Row(d, m, 1))
             result.Rows.push_back(*row);
         else
             result.Notes.push_back("AF " + Number(m) + " left out: no term without a gap");
@@ -189,29 +189,29 @@ TStabilityResult ComputeStability(TDeviation D, const TPhaseData& Data, const TT
     return result;
 }
 
-TStabilityResult ComputeStridedStability(TDeviation D, const TPhaseData& Data, const TTauSelection& Sel,
-                                         const std::function<int64_t(int64_t)>& StrideOf, double Cf)
+TStabilityResult ComputeStridedStability(TDeviation d, const TPhaseData& data, const TTauSelection& sel,
+                                         const std::function<int64_t(int64_t)>& strideOf, double cf)
 {
     TStabilityResult result;
-    result.Deviation = D;
-    result.Tau0 = Data.Tau0;
-    result.Points = static_cast<int64_t>(Data.X.size());
-    const TPhaseSeries series(Data.X);
-    result.Gaps = std::max(Data.Gaps, series.GapRuns());
-    if (!Usable(Data.Tau0, Cf, result))
+    result.Deviation = d;
+    result.Tau0 = data.Tau0;
+    result.Points = static_cast<int64_t>(data.X.size());
+    const TPhaseSeries series(data.X);
+    result.Gaps = std::max(data.Gaps, series.GapRuns());
+    if (!Usable(data.Tau0, cf, result))
         return result;
-    const TRowBuilder rows(series, Data.Tau0, Cf);
-    for (int64_t m : AveragingFactors(Sel, result.Points, D))
-        if (auto row = rows.Row(D, m, std::max<int64_t>(1, StrideOf(m))))
+    const TRowBuilder rows(series, data.Tau0, cf);
+    for (int64_t m : AveragingFactors(sel, result.Points, d))
+        if (auto row = rows.Row(d, m, std::max<int64_t>(1, strideOf(m))))
             result.Rows.push_back(*row);
     return result;
 }
 
-std::optional<TStabilityRow> ComputeStabilityRow(TDeviation D, const TPhaseData& Data, int64_t M,
-                                                 int64_t Stride, double Cf)
+std::optional<TStabilityRow> ComputeStabilityRow(TDeviation d, const TPhaseData& data, int64_t m,
+                                                 int64_t stride, double cf)
 {
-    if (M < 1 || Stride < 1 || !(Data.Tau0 > 0.0) || !std::isfinite(Data.Tau0))
+    if (m < 1 || stride < 1 || !(data.Tau0 > 0.0) || !std::isfinite(data.Tau0))
         return std::nullopt;
-    const TPhaseSeries series(Data.X);
-    return TRowBuilder(series, Data.Tau0, Cf).Row(D, M, Stride);
+    const TPhaseSeries series(data.X);
+    return TRowBuilder(series, data.Tau0, cf).Row(d, m, stride);
 }

@@ -101,9 +101,9 @@ void JsonRowStart(std::string& out, int64_t af, double tau, int64_t n, const std
     JsonOptional(out, max);
 }
 
-std::string HatName(TDeviation D)
+std::string HatName(TDeviation d)
 {
-    return std::string(DeviationName(D)) + "-hat";
+    return std::string(DeviationName(d)) + "-hat";
 }
 
 // Title line of one table: the deviation, then tau0, points, gaps and Cf.
@@ -123,17 +123,17 @@ void AppendTitleFigures(std::string& out, double tau0, int64_t points, int64_t g
 
 } // namespace
 
-void AppendShortest(std::string& Out, double Value)
+void AppendShortest(std::string& out, double value)
 {
     char buf[32];
-    Out.append(buf, std::to_chars(buf, buf + sizeof buf, Value).ptr);
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
 }
 
-std::string FormatStabilityTable(const std::vector<TStabilityResult>& Results, double Cf)
+std::string FormatStabilityTable(const std::vector<TStabilityResult>& results, double cf)
 {
     constexpr size_t WAf = 10, WTau = 12, WN = 11, WAlpha = 6, WSigma = 12;
     std::string out;
-    for (const TStabilityResult& r : Results) {
+    for (const TStabilityResult& r : results) {
         if (!out.empty())
             out.push_back('\n');
         if (r.Deviation == TDeviation::Mtie)
@@ -143,7 +143,7 @@ std::string FormatStabilityTable(const std::vector<TStabilityResult>& Results, d
         else
             out.append(DeviationTitle(r.Deviation)).append(" deviation");
         out.append(" (").append(Upper(DeviationName(r.Deviation))).append(")");
-        AppendTitleFigures(out, r.Tau0, r.Points, r.Gaps, Cf);
+        AppendTitleFigures(out, r.Tau0, r.Points, r.Gaps, cf);
         if (r.Deviation == TDeviation::Theo1 || r.Deviation == TDeviation::Theobr)
             out.append("  Tau = 0.75 AF tau0\n");
         if (r.Deviation == TDeviation::Theoh)
@@ -197,15 +197,15 @@ std::string FormatStabilityTable(const std::vector<TStabilityResult>& Results, d
     return out;
 }
 
-std::string FormatStabilityJson(const std::vector<TStabilityResult>& Results, const std::string& DataJson)
+std::string FormatStabilityJson(const std::vector<TStabilityResult>& results, const std::string& dataJson)
 {
     std::string out = "[";
-    for (size_t i = 0; i < Results.size(); ++i) {
-        const TStabilityResult& r = Results[i];
+    for (size_t i = 0; i < results.size(); ++i) {
+        const TStabilityResult& r = results[i];
         out.append(i == 0 ? "\n" : ",\n");
         out.append("{\"deviation\": \"").append(DeviationName(r.Deviation)).append("\", ");
-        if (!DataJson.empty())
-            out.append("\"data\": ").append(DataJson).append(", ");
+        if (!dataJson.empty())
+            out.append("\"data\": ").append(dataJson).append(", ");
         JsonObjectRest(out, r.Tau0, r.Points, r.Gaps, r.Rows, [&](const TStabilityRow& row) {
             JsonRowStart(out, row.Af, row.Tau, row.N, row.Alpha, row.Min, row.Sigma, row.Max);
             if (row.Part)
@@ -221,14 +221,14 @@ std::string FormatStabilityJson(const std::vector<TStabilityResult>& Results, co
     return out;
 }
 
-std::string FormatStabilityCsv(const std::vector<TStabilityResult>& Results)
+std::string FormatStabilityCsv(const std::vector<TStabilityResult>& results)
 {
     std::string out = "deviation,af,tau,n,alpha,min,sigma,max\n";
     auto optional = [&](const std::optional<double>& v) {
         if (v && std::isfinite(*v))
             AppendShortest(out, *v);
     };
-    for (const TStabilityResult& r : Results)
+    for (const TStabilityResult& r : results)
         for (const TStabilityRow& row : r.Rows) {
             out.append(DeviationName(r.Deviation)).push_back(',');
             AppendInt(out, row.Af);
@@ -250,11 +250,11 @@ std::string FormatStabilityCsv(const std::vector<TStabilityResult>& Results)
     return out;
 }
 
-std::string FormatHatTable(const std::vector<THatResult>& Results, double Cf)
+std::string FormatHatTable(const std::vector<THatResult>& results, double cf)
 {
     constexpr size_t WAf = 10, WTau = 12, WN = 11, WSigma = 12, WVariance = 13;
     std::string out;
-    for (const THatResult& r : Results)
+    for (const THatResult& r : results)
         for (const THatSource& source : r.Sources) {
             if (!out.empty())
                 out.push_back('\n');
@@ -262,7 +262,7 @@ std::string FormatHatTable(const std::vector<THatResult>& Results, double Cf)
                 .append(" deviation (")
                 .append(Upper(HatName(r.Deviation)));
             out.append(") of ").append(source.Name);
-            AppendTitleFigures(out, r.Tau0, r.Points, r.Gaps, Cf);
+            AppendTitleFigures(out, r.Tau0, r.Points, r.Gaps, cf);
             const char* const heads[] = {"AF", "Tau", "#", "Min Sigma", "Sigma", "Max Sigma", "Variance"};
             const size_t widths[] = {WAf, WTau, WN, WSigma, WSigma, WSigma, WVariance};
             for (size_t c = 0; c < 7; ++c)
@@ -292,11 +292,11 @@ std::string FormatHatTable(const std::vector<THatResult>& Results, double Cf)
     return out;
 }
 
-std::string FormatHatJson(const std::vector<THatResult>& Results)
+std::string FormatHatJson(const std::vector<THatResult>& results)
 {
     std::string out = "[";
     bool first = true;
-    for (const THatResult& r : Results)
+    for (const THatResult& r : results)
         for (const THatSource& source : r.Sources) {
             out.append(first ? "\n" : ",\n");
             first = false;
@@ -313,14 +313,14 @@ std::string FormatHatJson(const std::vector<THatResult>& Results)
     return out;
 }
 
-std::string FormatHatCsv(const std::vector<THatResult>& Results)
+std::string FormatHatCsv(const std::vector<THatResult>& results)
 {
     std::string out = "deviation,source,af,tau,n,min,sigma,max,variance\n";
     auto optional = [&](const std::optional<double>& v) {
         if (v && std::isfinite(*v))
             AppendShortest(out, *v);
     };
-    for (const THatResult& r : Results)
+    for (const THatResult& r : results)
         for (const THatSource& source : r.Sources)
             for (const TStabilityRow& row : source.Rows) {
                 out.append(HatName(r.Deviation)).push_back(',');

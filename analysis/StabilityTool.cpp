@@ -27,17 +27,17 @@ namespace {
 // --from and --to given as time stamps, as point indices of the series read:
 // a log's points lie tau0 apart from its first stamp; a plain file has no
 // stamps, and "hhmmss" there is the index it spells.
-TPreparationOptions WithStampRange(const TStabilityToolOptions& Options, const TSeriesData& Series)
+TPreparationOptions WithStampRange(const TStabilityToolOptions& options, const TSeriesData& series)
 {
-    TPreparationOptions p = Options.Preparation;
+    TPreparationOptions p = options.Preparation;
     auto index = [&](const TRangeStamp& r, const char* option) -> int64_t {
-        if (!Series.FirstStampMs) {
+        if (!series.FirstStampMs) {
             if (r.StampMs)
                 throw EStabilityInput(std::string(option) + " \"" + r.Text +
                                       "\": a plain series has no time stamps");
             return r.AsIndex;
         }
-        const int64_t first = *Series.FirstStampMs;
+        const int64_t first = *series.FirstStampMs;
         int64_t stamp = r.StampMs.value_or(0);
         if (!r.StampMs) {
             constexpr int64_t day = 86'400'000;
@@ -45,32 +45,32 @@ TPreparationOptions WithStampRange(const TStabilityToolOptions& Options, const T
             if (stamp < first)
                 stamp += day;
         }
-        const double steps = static_cast<double>(stamp - first) / (1000.0 * Series.Tau0);
+        const double steps = static_cast<double>(stamp - first) / (1000.0 * series.Tau0);
         const auto at = static_cast<int64_t>(std::llround(steps)) + 1;
-        if (at < 1 || at > static_cast<int64_t>(Series.Values.size()))
+        if (at < 1 || at > static_cast<int64_t>(series.Values.size()))
             throw EStabilityInput(std::string(option) + " \"" + r.Text +
                                   "\" lies outside the record (points 1 to " +
-                                  std::to_string(Series.Values.size()) + ")");
+                                  std::to_string(series.Values.size()) + ")");
         return at;
     };
-    if (Options.FromStamp)
-        p.From = index(*Options.FromStamp, "--from");
-    if (Options.ToStamp)
-        p.To = index(*Options.ToStamp, "--to");
+    if (options.FromStamp)
+        p.From = index(*options.FromStamp, "--from");
+    if (options.ToStamp)
+        p.To = index(*options.ToStamp, "--to");
     return p;
 }
 
 // A row whose sigma or tau left the range of double precision (a value near
 // 1e308, a tau0 of 1e300) would print as empty or as zero: refuse the run.
-void RefuseOutOfRange(const std::string& Name, const std::vector<TStabilityRow>& Rows)
+void RefuseOutOfRange(const std::string& name, const std::vector<TStabilityRow>& rows)
 {
-    for (const TStabilityRow& row : Rows) {
+    for (const TStabilityRow& row : rows) {
         const double tau2 = row.Tau * row.Tau;
         const double sigma = row.Sigma.value_or(std::numeric_limits<double>::quiet_NaN());
         const bool overflow = !std::isfinite(sigma) || !std::isfinite(tau2);
         const bool underflow = !overflow && ((sigma != 0.0 && !std::isnormal(sigma)) || !(tau2 > 0.0));
         if (overflow || underflow)
-            throw EStabilityInput(Name + " at AF " + std::to_string(row.Af) + ": the result " +
+            throw EStabilityInput(name + " at AF " + std::to_string(row.Af) + ": the result " +
                                   (overflow ? "overflows" : "underflows") +
                                   " double precision; are the values and tau0 in seconds (phase) or "
                                   "fractional frequency?");
@@ -91,11 +91,11 @@ std::string Shortest(double v)
 // summed as they are, the phase grows so large that its differences lose
 // their last digits. The mean comes off first; the deviations do not see it,
 // TIE rms and MTIE then describe the record less its mean frequency.
-void RemoveLargeMeanFrequency(TSeriesData& Series, std::vector<std::string>& Notes)
+void RemoveLargeMeanFrequency(TSeriesData& series, std::vector<std::string>& notes)
 {
     double sum = 0.0;
     int64_t n = 0;
-    for (double v : Series.Values)
+    for (double v : series.Values)
         if (std::isfinite(v)) {
             sum += v;
             ++n;
@@ -103,9 +103,9 @@ void RemoveLargeMeanFrequency(TSeriesData& Series, std::vector<std::string>& Not
     const double mean = n > 0 ? sum / static_cast<double>(n) : 0.0;
     if (!(std::fabs(mean) >= 1.0))
         return;
-    for (double& v : Series.Values)
+    for (double& v : series.Values)
         v -= mean;
-    Notes.push_back("the frequencies average " + Shortest(mean) +
+    notes.push_back("the frequencies average " + Shortest(mean) +
                     ", not a fractional frequency: the mean is removed before they are summed to phase "
                     "(give --nominal F to read them as Hz)");
 }
@@ -252,14 +252,14 @@ bool LessThanAsked(const TStabilityToolOptions& o, const Rows& rows)
     return false;
 }
 
-TStabilityToolRun RunHat(const TStabilityToolOptions& Options, const TReadProgress& Progress)
+TStabilityToolRun RunHat(const TStabilityToolOptions& options, const TReadProgress& progress)
 {
     TStabilityToolRun run;
-    THatInput input = ReadHatInput(Options, Progress, run.Notes);
-    ComputeEach(Options.Deviations, run.Hats, [&](TDeviation d) {
+    THatInput input = ReadHatInput(options, progress, run.Notes);
+    ComputeEach(options.Deviations, run.Hats, [&](TDeviation d) {
         try {
-            return ComputeCorneredHat(d, input.Series, input.Names, true, input.Reference, Options.Taus,
-                                      Options.Cf);
+            return ComputeCorneredHat(d, input.Series, input.Names, true, input.Reference, options.Taus,
+                                      options.Cf);
         } catch (const std::invalid_argument& e) {
             throw EStabilityInput(std::string("--hat: ") + e.what());
         }
@@ -269,7 +269,7 @@ TStabilityToolRun RunHat(const TStabilityToolOptions& Options, const TReadProgre
         for (const std::string& n : h.Notes)
             run.Notes.push_back(name + ": " + n);
         for (const THatSource& s : h.Sources) {
-            if (LessThanAsked(Options, s.Rows))
+            if (LessThanAsked(options, s.Rows))
                 run.ExitStatus = 2;
             for (const TStabilityRow& row : s.Rows)
                 if (row.Variance < 0)
@@ -278,9 +278,9 @@ TStabilityToolRun RunHat(const TStabilityToolOptions& Options, const TReadProgre
                                         "; the others' noise hides this source's");
         }
     }
-    switch (Options.Output) {
+    switch (options.Output) {
     case TStabilityOutput::Table:
-        run.Output = FormatHatTable(run.Hats, Options.Cf);
+        run.Output = FormatHatTable(run.Hats, options.Cf);
         break;
     case TStabilityOutput::Json:
         run.Output = FormatHatJson(run.Hats);
@@ -295,28 +295,28 @@ TStabilityToolRun RunHat(const TStabilityToolOptions& Options, const TReadProgre
 
 } // namespace
 
-THatInput ReadHatInput(const TStabilityToolOptions& Options, const TReadProgress& Progress,
-                       std::vector<std::string>& Notes)
+THatInput ReadHatInput(const TStabilityToolOptions& options, const TReadProgress& progress,
+                       std::vector<std::string>& notes)
 {
-    if (Options.Files.empty())
+    if (options.Files.empty())
         throw EStabilityInput("no input file");
-    const std::vector<std::unique_ptr<TInputText>> files = OpenAll(Options);
+    const std::vector<std::unique_ptr<TInputText>> files = OpenAll(options);
     std::vector<TSeriesData> series;
     THatInput input;
     if (IsLog(*files.front())) {
-        for (const int channel : Options.Hat) {
+        for (const int channel : options.Hat) {
             if (channel > 24)
                 throw EStabilityInput("--hat: channels are 1 to 24");
             TPhaseLogReader::TOptions ro;
             ro.Channel = channel;
-            ro.Tau0 = Options.Tau0;
-            ro.Nominal = Options.Nominal;
+            ro.Tau0 = options.Tau0;
+            ro.Nominal = options.Nominal;
             TPhaseLogReader reader(ro);
             // Each channel reads the files anew; what a pass has read may go.
             for (const auto& f : files)
-                reader.Add(f->Text(), f->Name(), Progress, [&f](std::string_view part) { f->Release(part); });
-            if (Options.Frequency && reader.Kind() && *reader.Kind() != TLogKind::Frequency)
-                throw EStabilityInput("--frequency: " + Options.Files.front() + " is a " +
+                reader.Add(f->Text(), f->Name(), progress, [&f](std::string_view part) { f->Release(part); });
+            if (options.Frequency && reader.Kind() && *reader.Kind() != TLogKind::Frequency)
+                throw EStabilityInput("--frequency: " + options.Files.front() + " is a " +
                                       std::string(LogKindName(*reader.Kind())) + " log");
             series.push_back(reader.Finish());
             input.Names.push_back("channel " + std::to_string(channel));
@@ -326,18 +326,18 @@ THatInput ReadHatInput(const TStabilityToolOptions& Options, const TReadProgress
         if (input.Reference.empty())
             input.Reference = "time base";
     } else {
-        if (Options.Nominal != 0)
-            throw EStabilityInput("--nominal applies to the program's logs; " + Options.Files.front() +
+        if (options.Nominal != 0)
+            throw EStabilityInput("--nominal applies to the program's logs; " + options.Files.front() +
                                   " is a plain series");
         TPlainColumnsReader::TOptions ro;
-        ro.Columns = Options.Hat;
-        ro.Frequency = Options.Frequency;
-        ro.Tau0 = Options.Tau0;
+        ro.Columns = options.Hat;
+        ro.Frequency = options.Frequency;
+        ro.Tau0 = options.Tau0;
         TPlainColumnsReader reader(ro);
         for (const auto& f : files)
-            reader.Add(f->Text(), f->Name(), Progress, [&f](std::string_view part) { f->Release(part); });
+            reader.Add(f->Text(), f->Name(), progress, [&f](std::string_view part) { f->Release(part); });
         series = reader.Finish();
-        for (const int column : Options.Hat)
+        for (const int column : options.Hat)
             input.Names.push_back("column " + std::to_string(column));
         input.Reference = "reference";
     }
@@ -349,8 +349,8 @@ THatInput ReadHatInput(const TStabilityToolOptions& Options, const TReadProgress
                 return std::find(s.Notes.begin(), s.Notes.end(), n) != s.Notes.end();
             });
             std::string note = shared ? n : input.Names[k] + ": " + n;
-            if (std::find(Notes.begin(), Notes.end(), note) == Notes.end())
-                Notes.push_back(std::move(note));
+            if (std::find(notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back(std::move(note));
         }
     for (size_t k = 0; k < series.size(); ++k) {
         if (!(series[k].Tau0 > 0) || !std::isfinite(series[k].Tau0))
@@ -372,10 +372,10 @@ THatInput ReadHatInput(const TStabilityToolOptions& Options, const TReadProgress
     return input;
 }
 
-std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& Hats)
+std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& hats)
 {
     std::vector<TStabilityResult> traces;
-    for (const THatResult& h : Hats)
+    for (const THatResult& h : hats)
         for (const THatSource& s : h.Sources) {
             TStabilityResult r;
             r.Deviation = h.Deviation;
@@ -383,7 +383,7 @@ std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& Hats)
             r.Points = h.Points;
             r.Gaps = h.Gaps;
             r.Label =
-                s.Name + (Hats.size() > 1 ? " " + std::string(DeviationName(h.Deviation)) : std::string());
+                s.Name + (hats.size() > 1 ? " " + std::string(DeviationName(h.Deviation)) : std::string());
             // The negative estimates have no sigma to draw.
             std::copy_if(s.Rows.begin(), s.Rows.end(), std::back_inserter(r.Rows),
                          [](const TStabilityRow& row) { return row.Sigma.has_value(); });
@@ -392,29 +392,29 @@ std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& Hats)
     return traces;
 }
 
-TPhaseData ReadStabilityInput(const TStabilityToolOptions& Options, const TReadProgress& Progress,
-                              std::vector<std::string>& Notes, TDataSummary* Summary, double* Nominal)
+TPhaseData ReadStabilityInput(const TStabilityToolOptions& options, const TReadProgress& progress,
+                              std::vector<std::string>& notes, TDataSummary* Summary, double* nominal)
 {
-    if (Options.Files.empty())
+    if (options.Files.empty())
         throw EStabilityInput("no input file");
-    auto first = std::make_unique<TInputText>(Options.Files.front());
+    auto first = std::make_unique<TInputText>(options.Files.front());
     const bool log = IsLog(*first);
     TSeriesData series =
-        log ? ReadLogs(std::move(first), Options, Progress) : ReadPlain(std::move(first), Options, Progress);
+        log ? ReadLogs(std::move(first), options, progress) : ReadPlain(std::move(first), options, progress);
     for (std::string& n : series.Notes)
-        Notes.push_back(std::move(n));
-    if (Nominal)
-        *Nominal = series.Nominal;
+        notes.push_back(std::move(n));
+    if (nominal)
+        *nominal = series.Nominal;
     if (!(series.Tau0 > 0) || !std::isfinite(series.Tau0))
         throw EStabilityInput("tau0 " + Shortest(series.Tau0) + " s is not positive");
-    const TDataSummary summary = PrepareSeries(series, WithStampRange(Options, series));
+    const TDataSummary summary = PrepareSeries(series, WithStampRange(options, series));
     if (Summary)
         *Summary = summary;
     TrimMissingEnds(series);
 
     TPhaseData data;
     if (series.Frequency) {
-        RemoveLargeMeanFrequency(series, Notes);
+        RemoveLargeMeanFrequency(series, notes);
         data = PhaseFromFrequency(series.Values, series.Tau0, series.Gaps);
     } else {
         data.X = std::move(series.Values);
@@ -424,36 +424,36 @@ TPhaseData ReadStabilityInput(const TStabilityToolOptions& Options, const TReadP
     const auto present = static_cast<size_t>(
         std::count_if(data.X.begin(), data.X.end(), [](double x) { return !std::isnan(x); }));
     if (present < MinimumPoints)
-        throw EStabilityInput(Options.Files.front() + ": " + std::to_string(present) +
+        throw EStabilityInput(options.Files.front() + ": " + std::to_string(present) +
                               " phase points are too few for any deviation");
     return data;
 }
 
-TStabilityToolRun RunStabilityTool(const TStabilityToolOptions& Options, const TReadProgress& Progress)
+TStabilityToolRun RunStabilityTool(const TStabilityToolOptions& options, const TReadProgress& progress)
 {
-    if (!Options.Hat.empty())
-        return RunHat(Options, Progress);
-    if (Options.Psd)
-        return RunSpectrumTool(Options, Progress);
+    if (!options.Hat.empty())
+        return RunHat(options, progress);
+    if (options.Psd)
+        return RunSpectrumTool(options, progress);
     TStabilityToolRun run;
-    run.Data = ReadStabilityInput(Options, Progress, run.Notes, &run.Summary);
-    const bool summarise = Options.Stats || Options.Preparation.Remove != TRemoval::None ||
-                           Options.Preparation.OutlierMads > 0.0;
-    ComputeEach(Options.Deviations, run.Results, [&](TDeviation d) {
-        return ComputeStability(d, run.Data, Options.Taus, Options.Cf, Options.Alpha);
+    run.Data = ReadStabilityInput(options, progress, run.Notes, &run.Summary);
+    const bool summarise = options.Stats || options.Preparation.Remove != TRemoval::None ||
+                           options.Preparation.OutlierMads > 0.0;
+    ComputeEach(options.Deviations, run.Results, [&](TDeviation d) {
+        return ComputeStability(d, run.Data, options.Taus, options.Cf, options.Alpha);
     });
     for (const TStabilityResult& r : run.Results) {
         const std::string name(DeviationName(r.Deviation));
         RefuseOutOfRange(name, r.Rows);
         for (const std::string& n : r.Notes)
             run.Notes.push_back(name + ": " + n);
-        if (LessThanAsked(Options, r.Rows))
+        if (LessThanAsked(options, r.Rows))
             run.ExitStatus = 2;
     }
-    switch (Options.Output) {
+    switch (options.Output) {
     case TStabilityOutput::Table:
         run.Output = (summarise ? FormatDataSummaryText(run.Summary, "") + "\n" : std::string()) +
-                     FormatStabilityTable(run.Results, Options.Cf);
+                     FormatStabilityTable(run.Results, options.Cf);
         break;
     case TStabilityOutput::Json:
         run.Output = FormatStabilityJson(run.Results, summarise ? FormatDataSummaryJson(run.Summary) : "");

@@ -36,9 +36,9 @@ struct TStabilityToolRun {
 /// outliers, removal); Summary, when given, gets the record's statistics;
 /// Nominal, when given, receives the log's nominal frequency (0 for plain
 /// files). Throws EStabilityInput.
-TPhaseData ReadStabilityInput(const TStabilityToolOptions& Options, const TReadProgress& Progress,
-                              std::vector<std::string>& Notes, TDataSummary* Summary = nullptr,
-                              double* Nominal = nullptr);
+TPhaseData ReadStabilityInput(const TStabilityToolOptions& options, const TReadProgress& progress,
+                              std::vector<std::string>& notes, TDataSummary* Summary = nullptr,
+                              double* nominal = nullptr);
 
 /// With --hat: the sources' phases against their common reference, on one
 /// grid, with their names and the reference's. Throws EStabilityInput.
@@ -47,12 +47,12 @@ struct THatInput {
     std::vector<std::string> Names;
     std::string Reference;
 };
-THatInput ReadHatInput(const TStabilityToolOptions& Options, const TReadProgress& Progress,
-                       std::vector<std::string>& Notes);
+THatInput ReadHatInput(const TStabilityToolOptions& options, const TReadProgress& progress,
+                       std::vector<std::string>& notes);
 
 /// The hat results as sigma-tau results, one per source and deviation, named
 /// for a plot; the negative estimates are left out.
-std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& Hats);
+std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& hats);
 
 /// Reads, computes and formats. Throws EStabilityInput for bad input.
-TStabilityToolRun RunStabilityTool(const TStabilityToolOptions& Options, const TReadProgress& Progress = {});
+TStabilityToolRun RunStabilityTool(const TStabilityToolOptions& options, const TReadProgress& progress = {});

@@ -101,32 +101,32 @@ int64_t Whole(std::string_view option, std::string_view text)
     return v;
 }
 
-int Two(std::string_view T, size_t At)
+int Two(std::string_view t, size_t at)
 {
-    return (T[At] - '0') * 10 + (T[At + 1] - '0');
+    return (t[at] - '0') * 10 + (t[at + 1] - '0');
 }
 
 // "hhmmss" or "YYMMDD hhmmss"; nullopt for anything else (a point index).
-std::optional<TRangeStamp> RangeStamp(const std::string& Option, std::string_view V)
+std::optional<TRangeStamp> RangeStamp(const std::string& option, std::string_view v)
 {
-    const bool dated = V.size() == 13 && V[6] == ' ' && AllDigits(V.substr(0, 6)) && AllDigits(V.substr(7));
-    const bool timeOnly = V.size() == 6 && AllDigits(V);
+    const bool dated = v.size() == 13 && v[6] == ' ' && AllDigits(v.substr(0, 6)) && AllDigits(v.substr(7));
+    const bool timeOnly = v.size() == 6 && AllDigits(v);
     if (!dated && !timeOnly)
         return std::nullopt;
-    const std::string_view time = dated ? V.substr(7) : V;
+    const std::string_view time = dated ? v.substr(7) : v;
     const int hour = Two(time, 0), minute = Two(time, 2), second = Two(time, 4);
     if (hour > 23 || minute > 59 || second > 59)
-        Bad(Option + ": \"" + std::string(V) + "\" is no time hhmmss");
+        Bad(option + ": \"" + std::string(v) + "\" is no time hhmmss");
     TRangeStamp r;
-    r.Text = std::string(V);
+    r.Text = std::string(v);
     r.TimeOfDayMs = ((hour * 60 + minute) * 60 + second) * int64_t{1000};
     if (timeOnly)
-        r.AsIndex = Whole(Option, V);
+        r.AsIndex = Whole(option, v);
     else {
-        const int month = Two(V, 2), day = Two(V, 4);
+        const int month = Two(v, 2), day = Two(v, 4);
         if (month < 1 || month > 12 || day < 1 || day > 31)
-            Bad(Option + ": \"" + std::string(V) + "\" is no date YYMMDD");
-        r.StampMs = LogStampMs(2000 + Two(V, 0), month, day, hour, minute, second);
+            Bad(option + ": \"" + std::string(v) + "\" is no date YYMMDD");
+        r.StampMs = LogStampMs(2000 + Two(v, 0), month, day, hour, minute, second);
     }
     return r;
 }
@@ -152,13 +152,13 @@ std::string_view StabilityToolUsage()
     return Usage;
 }
 
-TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_view>& Args)
+TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_view>& args)
 {
     TStabilityToolOptions o;
     bool json = false, csv = false, devGiven = false;
     std::string frequencyModel; // a --remove drift:... model, which needs frequency data
-    for (size_t i = 0; i < Args.size(); ++i) {
-        std::string_view arg = Args[i];
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
         if (arg.size() < 2 || arg.substr(0, 2) != "--") {
             if (arg.size() > 1 && arg[0] == '-')
                 Bad("unknown option " + std::string(arg));
@@ -166,8 +166,8 @@ TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_vi
             continue;
         }
         if (arg == "--") {
-            for (++i; i < Args.size(); ++i)
-                o.Files.emplace_back(Args[i]);
+            for (++i; i < args.size(); ++i)
+                o.Files.emplace_back(args[i]);
             break;
         }
         // --name=value or --name value
@@ -184,9 +184,9 @@ TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_vi
         };
         auto take = [&]() -> std::string_view {
             if (!hasValue) {
-                if (i + 1 >= Args.size())
+                if (i + 1 >= args.size())
                     Bad(std::string(name) + " needs a value");
-                value = Args[++i];
+                value = args[++i];
             }
             return value;
         };

@@ -62,7 +62,7 @@ struct TStabilityToolOptions {
 
 /// Parses the arguments after the program name. Throws EStabilityInput
 /// with the problem (an unknown option, a value out of range, no file).
-TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_view>& Args);
+TStabilityToolOptions ParseStabilityToolOptions(const std::vector<std::string_view>& args);
 
 /// The --help text.
 std::string_view StabilityToolUsage();

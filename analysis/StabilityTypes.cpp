@@ -30,37 +30,37 @@ constexpr std::array<TDeviationNames, 15> kNames{{
 
 } // namespace
 
-std::string_view DeviationName(TDeviation D)
+std::string_view DeviationName(TDeviation d)
 {
     for (const auto& n : kNames)
-        if (n.Deviation == D)
+        if (n.Deviation == d)
             return n.Name;
     return "?";
 }
 
-std::string_view DeviationTitle(TDeviation D)
+std::string_view DeviationTitle(TDeviation d)
 {
     for (const auto& n : kNames)
-        if (n.Deviation == D)
+        if (n.Deviation == d)
             return n.Title;
     return "?";
 }
 
-std::optional<TDeviation> ParseDeviation(std::string_view Name)
+std::optional<TDeviation> ParseDeviation(std::string_view name)
 {
     for (const auto& n : kNames)
-        if (n.Name == Name)
+        if (n.Name == name)
             return n.Deviation;
     return std::nullopt;
 }
 
-bool IsTheoDeviation(TDeviation D)
+bool IsTheoDeviation(TDeviation d)
 {
-    return D == TDeviation::Theo1 || D == TDeviation::Theobr || D == TDeviation::Theoh;
+    return d == TDeviation::Theo1 || d == TDeviation::Theobr || d == TDeviation::Theoh;
 }
 
-bool IsTimeDeviation(TDeviation D)
+bool IsTimeDeviation(TDeviation d)
 {
-    return D == TDeviation::Tdev || D == TDeviation::Ttotdev || D == TDeviation::Tierms ||
-           D == TDeviation::Mtie;
+    return d == TDeviation::Tdev || d == TDeviation::Ttotdev || d == TDeviation::Tierms ||
+           d == TDeviation::Mtie;
 }

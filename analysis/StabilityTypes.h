@@ -28,17 +28,17 @@ enum class TDeviation {
 };
 
 /// Theo1, TheoBR and TheoH: even factors, tau = 0.75 m tau0.
-bool IsTheoDeviation(TDeviation D);
+bool IsTheoDeviation(TDeviation d);
 /// True for deviations in seconds (TDEV, TTOT, TIE rms, MTIE), false for the
 /// dimensionless ones.
-bool IsTimeDeviation(TDeviation D);
+bool IsTimeDeviation(TDeviation d);
 
 /// Lower-case name as used on the command line and in JSON ("oadev").
-std::string_view DeviationName(TDeviation D);
+std::string_view DeviationName(TDeviation d);
 /// Display name ("Overlapping Allan", as Stable32 titles its tables).
-std::string_view DeviationTitle(TDeviation D);
+std::string_view DeviationTitle(TDeviation d);
 /// Parses a lower-case name; nullopt for an unknown one.
-std::optional<TDeviation> ParseDeviation(std::string_view Name);
+std::optional<TDeviation> ParseDeviation(std::string_view name);
 
 /// Time-error series x in seconds at spacing Tau0. A NaN in X is a gap: a
 /// missing point that no term of any estimator may touch.

@@ -21,18 +21,18 @@ namespace {
 // Fixed-capacity history; Age(0) is the newest value. Sized once in Reset.
 class TRing {
 public:
-    void Reset(size_t Needed)
+    void Reset(size_t needed)
     {
-        Buf_.assign(std::bit_ceil(Needed), 0.0);
+        Buf_.assign(std::bit_ceil(needed), 0.0);
         Mask_ = Buf_.size() - 1;
         Head_ = 0;
     }
-    void Push(double V)
+    void Push(double v)
     {
         Head_ = (Head_ + 1) & Mask_;
-        Buf_[Head_] = V;
+        Buf_[Head_] = v;
     }
-    double Age(size_t A) const { return Buf_[(Head_ - A) & Mask_]; }
+    double Age(size_t a) const { return Buf_[(Head_ - a) & Mask_]; }
     size_t Bytes() const { return Buf_.capacity() * sizeof(double); }
 
 private:
@@ -44,9 +44,9 @@ private:
 // Sum of squared terms: short plain runs, then a compensated total.
 class TTermAccumulator {
 public:
-    void Add(double D)
+    void Add(double d)
     {
-        Run_ += D * D;
+        Run_ += d * d;
         ++Terms_;
         if (++Pending_ == 64) {
             Total_.Add(Run_);
@@ -55,10 +55,10 @@ public:
         }
     }
     /// Terms summed elsewhere: their sum of squares and their number.
-    void AddRun(double SumSquares, int64_t Terms)
+    void AddRun(double sumSquares, int64_t terms)
     {
-        Total_.Add(SumSquares);
-        Terms_ += Terms;
+        Total_.Add(sumSquares);
+        Terms_ += terms;
     }
     TTermSum Sum() const
     {
@@ -94,9 +94,9 @@ struct TLevel {
     TTermAccumulator HadamardSpaced;
     TNoiseAccumulator Noise;
 
-    void Reset(int K)
+    void Reset(int k)
     {
-        M = int64_t{1} << K;
+        M = int64_t{1} << k;
         S = TStreamingStability::StrideFor(M);
         R = M / S;
         // Stride-1 levels read the phase history all of them share.
@@ -119,9 +119,9 @@ struct TLevel {
 constexpr int kDenseLevels =
     std::countr_zero(static_cast<uint64_t>(TStreamingStability::kFullStrideFactor)) + 1;
 
-int Order(TDeviation D)
+int Order(TDeviation d)
 {
-    return D == TDeviation::Ohdev || D == TDeviation::Hdev ? 3 : 2;
+    return d == TDeviation::Ohdev || d == TDeviation::Hdev ? 3 : 2;
 }
 
 } // namespace
@@ -148,9 +148,9 @@ struct TStreamingStability::TState {
     /// LastGap as it stood after each point of the batch.
     std::array<int64_t, kBatch> GapAfter{};
 
-    void Reset(double T)
+    void Reset(double t)
     {
-        Tau0 = T;
+        Tau0 = t;
         N = 0;
         GapRuns = 0;
         LastGap = -1;
@@ -163,30 +163,30 @@ struct TStreamingStability::TState {
     }
 
     /// Count (at most kBatch) points; a NaN or an infinity is a gap.
-    void AddBatch(const double* X, size_t Count)
+    void AddBatch(const double* X, size_t count)
     {
-        if (Fill + Count > Lin.size()) {
+        if (Fill + count > Lin.size()) {
             std::copy(Lin.begin() + static_cast<std::ptrdiff_t>(Fill - kHistory),
                       Lin.begin() + static_cast<std::ptrdiff_t>(Fill), Lin.begin());
             Fill = kHistory;
         }
         const int64_t first = N;
-        for (size_t i = 0; i < Count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             const double x = std::isfinite(X[i]) ? X[i] : NAN;
             AddOne(x);
             Lin[Fill + i] = std::isnan(x) ? 0.0 : x;
             GapAfter[i] = LastGap;
         }
         for (int k = 0; k < kDenseLevels; ++k)
-            DenseRun(Levels[static_cast<size_t>(k)], first, Count);
-        Fill += Count;
+            DenseRun(Levels[static_cast<size_t>(k)], first, count);
+        Fill += count;
     }
 
     // Everything of one point but the stride-1 levels' terms.
-    void AddOne(double X)
+    void AddOne(double x)
     {
         const int64_t n = N++;
-        const bool gap = std::isnan(X);
+        const bool gap = std::isnan(x);
         if (gap) {
             if (LastGap != n - 1)
                 ++GapRuns;
@@ -194,7 +194,7 @@ struct TStreamingStability::TState {
         }
         // Block sums ending at n: sizes 2^j for j up to the trailing ones of n.
         const int endOrder = std::countr_one(static_cast<uint64_t>(n));
-        double block = gap ? 0.0 : X;
+        double block = gap ? 0.0 : x;
         Completed[0] = block;
         for (int j = 1; j <= endOrder && j < kLevels; ++j) {
             block = Pending[static_cast<size_t>(j - 1)] + block;
@@ -206,7 +206,7 @@ struct TStreamingStability::TState {
         const int startOrder = n == 0 ? 64 : std::countr_zero(static_cast<uint64_t>(n));
 
         for (int k = 0; k < kDenseLevels && k <= startOrder; ++k)
-            Levels[static_cast<size_t>(k)].Noise.Add(X);
+            Levels[static_cast<size_t>(k)].Noise.Add(x);
         for (int k = kDenseLevels; k < kLevels; ++k) {
             TLevel& L = Levels[static_cast<size_t>(k)];
             const int strideOrder = std::countr_zero(static_cast<uint64_t>(L.S));
@@ -216,24 +216,24 @@ struct TStreamingStability::TState {
             if (!sample && !blockEnd && !noise)
                 break; // levels above have larger strides and factors: nothing for them either
             if (noise)
-                L.Noise.Add(X);
+                L.Noise.Add(x);
             if (sample)
-                OnSample(L, n, X);
+                OnSample(L, n, x);
             if (blockEnd)
                 OnBlock(L, n, Completed[static_cast<size_t>(strideOrder)]);
         }
     }
 
-    static double Sum(const double* P, size_t Count)
+    static double Sum(const double* p, size_t count)
     {
         // Four lanes, so that the adds need not wait for each other.
         double a[4] = {0.0, 0.0, 0.0, 0.0};
         size_t i = 0;
-        for (; i + 4 <= Count; i += 4)
+        for (; i + 4 <= count; i += 4)
             for (size_t l = 0; l < 4; ++l)
-                a[l] += P[i + l];
-        for (; i < Count; ++i)
-            a[0] += P[i];
+                a[l] += p[i + l];
+        for (; i < count; ++i)
+            a[0] += p[i];
         return (a[0] + a[1]) + (a[2] + a[3]);
     }
 
@@ -241,14 +241,14 @@ struct TStreamingStability::TState {
     // every term ending at each of them. The three m-point windows before
     // each point slide by one point at a time. The squares are summed over
     // runs of kRun points and then added to the compensated totals.
-    void DenseRun(TLevel& L, int64_t First, size_t Count)
+    void DenseRun(TLevel& l, int64_t first, size_t count)
     {
         constexpr size_t kRun = 64;
-        const int64_t m = L.M;
+        const int64_t m = l.M;
         const auto M = static_cast<size_t>(m);
         const double* base = Lin.data() + Fill;
-        double w0 = L.WindowSum, w1 = L.Window1, w2 = L.Window2;
-        int64_t since = L.SinceExact;
+        double w0 = l.WindowSum, w1 = l.Window1, w2 = l.Window2;
+        int64_t since = l.SinceExact;
         // The windows one point on. Every m points they are summed afresh
         // from the history, so that rounding cannot build up over weeks.
         const auto slide = [&](const double* x, double x0, double x1, double x2, double x3) {
@@ -263,9 +263,9 @@ struct TStreamingStability::TState {
                 w2 += x2 - x3;
             }
         };
-        for (size_t from = 0; from < Count; from += kRun) {
-            const size_t to = std::min(Count, from + kRun);
-            const int64_t nFrom = First + static_cast<int64_t>(from);
+        for (size_t from = 0; from < count; from += kRun) {
+            const size_t to = std::min(count, from + kRun);
+            const int64_t nFrom = first + static_cast<int64_t>(from);
             double sa = 0.0, sh = 0.0, sm = 0.0, sd = 0.0;
             int64_t ta = 0, th = 0, tm = 0, td = 0;
             // A Hadamard term ending at a multiple of m starts at one: HDEV's.
@@ -290,7 +290,7 @@ struct TStreamingStability::TState {
                 ta = th = tm = static_cast<int64_t>(to - from);
             } else {
                 for (size_t i = from; i < to; ++i) {
-                    const int64_t n = First + static_cast<int64_t>(i);
+                    const int64_t n = first + static_cast<int64_t>(i);
                     const int64_t lastGap = GapAfter[i];
                     const double* x = base + i;
                     const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
@@ -318,58 +318,58 @@ struct TStreamingStability::TState {
                     }
                 }
             }
-            L.Allan.AddRun(sa, ta);
-            L.Hadamard.AddRun(sh, th);
-            L.HadamardSpaced.AddRun(sd, td);
-            L.Modified.AddRun(sm, tm);
+            l.Allan.AddRun(sa, ta);
+            l.Hadamard.AddRun(sh, th);
+            l.HadamardSpaced.AddRun(sd, td);
+            l.Modified.AddRun(sm, tm);
         }
-        L.WindowSum = w0;
-        L.Window1 = w1;
-        L.Window2 = w2;
-        L.SinceExact = since;
+        l.WindowSum = w0;
+        l.Window1 = w1;
+        l.Window2 = w2;
+        l.SinceExact = since;
     }
 
-    void OnSample(TLevel& L, int64_t n, double X)
+    void OnSample(TLevel& l, int64_t n, double x)
     {
-        L.Samples.Push(X);
-        const int64_t R = L.R;
-        if (n >= 2 * L.M && LastGap < n - 2 * L.M)
-            L.Allan.Add(L.Samples.Age(0) - 2.0 * L.Samples.Age(R) + L.Samples.Age(2 * R));
-        if (n >= 3 * L.M && LastGap < n - 3 * L.M) {
+        l.Samples.Push(x);
+        const int64_t R = l.R;
+        if (n >= 2 * l.M && LastGap < n - 2 * l.M)
+            l.Allan.Add(l.Samples.Age(0) - 2.0 * l.Samples.Age(R) + l.Samples.Age(2 * R));
+        if (n >= 3 * l.M && LastGap < n - 3 * l.M) {
             const double h =
-                (L.Samples.Age(0) - L.Samples.Age(3 * R)) - 3.0 * (L.Samples.Age(R) - L.Samples.Age(2 * R));
-            L.Hadamard.Add(h);
-            if ((n & (L.M - 1)) == 0)
-                L.HadamardSpaced.Add(h);
+                (l.Samples.Age(0) - l.Samples.Age(3 * R)) - 3.0 * (l.Samples.Age(R) - l.Samples.Age(2 * R));
+            l.Hadamard.Add(h);
+            if ((n & (l.M - 1)) == 0)
+                l.HadamardSpaced.Add(h);
         }
     }
 
-    void OnBlock(TLevel& L, int64_t n, double Block)
+    void OnBlock(TLevel& l, int64_t n, double block)
     {
-        L.Blocks.Push(Block);
-        ++L.BlocksPushed;
-        const int64_t R = L.R;
-        if (L.BlocksPushed <= R) {
-            L.WindowSum += Block;
-        } else if (++L.SinceExact >= R) {
+        l.Blocks.Push(block);
+        ++l.BlocksPushed;
+        const int64_t R = l.R;
+        if (l.BlocksPushed <= R) {
+            l.WindowSum += block;
+        } else if (++l.SinceExact >= R) {
             // Sum the window afresh now and then so that rounding cannot
             // build up over weeks of sliding updates.
             double w = 0.0;
             for (int64_t a = 0; a < R; ++a)
-                w += L.Blocks.Age(static_cast<size_t>(a));
-            L.WindowSum = w;
-            L.SinceExact = 0;
+                w += l.Blocks.Age(static_cast<size_t>(a));
+            l.WindowSum = w;
+            l.SinceExact = 0;
         } else {
-            L.WindowSum += Block - L.Blocks.Age(static_cast<size_t>(R));
+            l.WindowSum += block - l.Blocks.Age(static_cast<size_t>(R));
         }
-        if (L.BlocksPushed < R)
+        if (l.BlocksPushed < R)
             return;
-        L.Windows.Push(L.WindowSum);
+        l.Windows.Push(l.WindowSum);
         // The window just completed covers [n - m + 1, n]; with the two
         // windows m and 2m before it, it forms the term starting at j.
-        const int64_t j = n + 1 - 3 * L.M;
+        const int64_t j = n + 1 - 3 * l.M;
         if (j >= 0 && LastGap < j)
-            L.Modified.Add(L.Windows.Age(0) - 2.0 * L.Windows.Age(R) + L.Windows.Age(2 * R));
+            l.Modified.Add(l.Windows.Age(0) - 2.0 * l.Windows.Age(R) + l.Windows.Age(2 * R));
     }
 };
 
@@ -380,20 +380,20 @@ TStreamingStability::TStreamingStability() : State(std::make_unique<TState>())
 
 TStreamingStability::~TStreamingStability() = default;
 
-void TStreamingStability::Reset(double Tau0)
+void TStreamingStability::Reset(double tau0)
 {
-    State->Reset(Tau0);
+    State->Reset(tau0);
 }
 
-void TStreamingStability::AddPoint(double X)
+void TStreamingStability::AddPoint(double x)
 {
-    State->AddBatch(&X, 1);
+    State->AddBatch(&x, 1);
 }
 
-void TStreamingStability::AddPoints(const double* X, size_t Count)
+void TStreamingStability::AddPoints(const double* x, size_t count)
 {
-    for (size_t done = 0; done < Count; done += TState::kBatch)
-        State->AddBatch(X + done, std::min(TState::kBatch, Count - done));
+    for (size_t done = 0; done < count; done += TState::kBatch)
+        State->AddBatch(x + done, std::min(TState::kBatch, count - done));
 }
 
 void TStreamingStability::AddGap()
@@ -417,27 +417,27 @@ double TStreamingStability::Tau0() const
     return State->Tau0;
 }
 
-TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
+TStabilityResult TStreamingStability::Snapshot(TDeviation d, double cf) const
 {
     TStabilityResult result;
-    result.Deviation = D;
+    result.Deviation = d;
     result.Tau0 = State->Tau0;
     result.Points = State->N;
     result.Gaps = State->GapRuns;
-    if (D != TDeviation::Oadev && D != TDeviation::Mdev && D != TDeviation::Tdev && D != TDeviation::Ohdev &&
-        D != TDeviation::Hdev) {
-        result.Notes.push_back(std::string(DeviationName(D)) + " is not kept live");
+    if (d != TDeviation::Oadev && d != TDeviation::Mdev && d != TDeviation::Tdev && d != TDeviation::Ohdev &&
+        d != TDeviation::Hdev) {
+        result.Notes.push_back(std::string(DeviationName(d)) + " is not kept live");
         return result;
     }
-    const int64_t maxAf = LargestAveragingFactor(State->N, D);
+    const int64_t maxAf = LargestAveragingFactor(State->N, d);
     const double tau0 = State->Tau0;
     const TLevel* told = nullptr; // the longest level so far with enough points to tell the noise
     for (const TLevel& L : State->Levels) {
         if (L.M > maxAf)
             break;
-        const TTermSum sum = D == TDeviation::Oadev   ? L.Allan.Sum()
-                             : D == TDeviation::Ohdev ? L.Hadamard.Sum()
-                             : D == TDeviation::Hdev  ? L.HadamardSpaced.Sum()
+        const TTermSum sum = d == TDeviation::Oadev   ? L.Allan.Sum()
+                             : d == TDeviation::Ohdev ? L.Hadamard.Sum()
+                             : d == TDeviation::Hdev  ? L.HadamardSpaced.Sum()
                                                       : L.Modified.Sum();
         if (L.Noise.Count(1) >= kMinB1Points && L.Noise.Count(2) >= 1)
             told = &L;
@@ -454,7 +454,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
                 return std::nullopt;
             return ModifiedAllanVariance(mod, N.M, tau0) / AllanVariance(plain, N.M, tau0);
         };
-        const int alpha = IdentifyNoise(N.Noise, Order(D) == 3 ? TNoiseFamily::Hadamard : TNoiseFamily::Allan,
+        const int alpha = IdentifyNoise(N.Noise, Order(d) == 3 ? TNoiseFamily::Hadamard : TNoiseFamily::Allan,
                                         N.M, ratio, 0);
         TStabilityRow row;
         row.Af = L.M;
@@ -464,7 +464,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
         if (told != &L)
             row.AlphaAf = told ? told->M : 0;
         double variance = 0.0;
-        switch (D) {
+        switch (d) {
         case TDeviation::Oadev:
             variance = AllanVariance(sum, L.M, tau0);
             break;
@@ -481,13 +481,13 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation D, double Cf) const
         }
         row.Variance = variance;
         row.Sigma = std::sqrt(variance);
-        const TVarianceFilter filter = (D == TDeviation::Mdev || D == TDeviation::Tdev)
+        const TVarianceFilter filter = (d == TDeviation::Mdev || d == TDeviation::Tdev)
                                            ? TVarianceFilter::Modified
                                            : TVarianceFilter::Unmodified;
         // HDEV's terms do not overlap (S = 1); the others overlap by m over the stride.
-        const double overlap = D == TDeviation::Hdev ? 1.0 : static_cast<double>(L.R);
-        row.Edf = GreenhallEdf(alpha, Order(D), L.M, filter, overlap, sum.Terms);
-        if (const auto ci = ConfidenceLimits(*row.Sigma, row.Edf, Cf)) {
+        const double overlap = d == TDeviation::Hdev ? 1.0 : static_cast<double>(L.R);
+        row.Edf = GreenhallEdf(alpha, Order(d), L.M, filter, overlap, sum.Terms);
+        if (const auto ci = ConfidenceLimits(*row.Sigma, row.Edf, cf)) {
             row.Min = ci->Min;
             row.Max = ci->Max;
         }

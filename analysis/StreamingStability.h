@@ -33,12 +33,12 @@ public:
     TStreamingStability& operator=(const TStreamingStability&) = delete;
 
     /// Starts a new run at spacing Tau0 (s). Allocates nothing per point afterwards.
-    void Reset(double Tau0);
+    void Reset(double tau0);
     /// One phase (time error) point in seconds; an infinity is a gap.
-    void AddPoint(double X);
+    void AddPoint(double x);
     /// Count points at once, NaN (or an infinity) for a gap: the same as
     /// AddPoint for each, at less than half the cost per point.
-    void AddPoints(const double* X, size_t Count);
+    void AddPoints(const double* x, size_t count);
     /// A missing point: no term touching it enters any sum.
     void AddGap();
 
@@ -50,7 +50,7 @@ public:
     /// TOTDEV is not kept: its terms at the end reflect the last 2m points
     /// at full resolution, which the strided history beyond
     /// kFullStrideFactor does not hold.
-    TStabilityResult Snapshot(TDeviation D, double Cf = 0.683) const;
+    TStabilityResult Snapshot(TDeviation d, double cf = 0.683) const;
     /// Bytes held by this series (for the memory figures of the benchmarks).
     size_t MemoryBytes() const;
 
@@ -63,7 +63,7 @@ public:
     /// Largest factor kept (2^40 points: 35 years at 1 ms).
     static constexpr int kLevels = 41;
     /// Stride between the terms kept at averaging factor M (a power of two).
-    static int64_t StrideFor(int64_t M) { return M <= kFullStrideFactor ? 1 : M / kSpanTerms; }
+    static int64_t StrideFor(int64_t m) { return m <= kFullStrideFactor ? 1 : m / kSpanTerms; }
 
 private:
     struct TState;

@@ -18,13 +18,13 @@
 
 class TTheo1Sums {
 public:
-    explicit TTheo1Sums(const TPhaseSeries& Series);
+    explicit TTheo1Sums(const TPhaseSeries& series);
     TTheo1Sums(const TTheo1Sums&) = delete;
     TTheo1Sums& operator=(const TTheo1Sums&) = delete;
 
     /// As Theo1Squares(Series, M): the direct sum below kTransformFactor, the
     /// transforms from there on.
-    TTermSum Squares(int64_t M) const;
+    TTermSum Squares(int64_t m) const;
 
     /// The smallest factor that takes the transforms: below it the direct
     /// sum is cheap, and the expansion's cancellation costs more digits on

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstddef>
 
-double Theo1Edf(int Alpha, int64_t Points, int64_t M)
+double Theo1Edf(int alpha, int64_t points, int64_t m)
 {
-    const double n = static_cast<double>(Points);
-    const double r = 0.75 * static_cast<double>(M);
-    if (M < 2 || !(n > r))
+    const double n = static_cast<double>(points);
+    const double r = 0.75 * static_cast<double>(m);
+    if (m < 2 || !(n > r))
         return 0.0;
-    switch (Alpha) {
+    switch (alpha) {
     case 2:
         return 0.86 * (n + 1.0) * (n - 4.0 * r / 3.0) / (n - r) * (r / (r + 1.14));
     case 1:
@@ -32,13 +32,13 @@ double Theo1Edf(int Alpha, int64_t Points, int64_t M)
     }
 }
 
-double Theo1BiasFactor(int Alpha)
+double Theo1BiasFactor(int alpha)
 {
     // Rows alpha = 2 .. -2: the expected ratio AVAR / Theo1 at equal tau, as
     // Stable32 applies it (its flicker PM factor is 0.6028, not the rounded
     // 0.6 of the handbook's table).
     static constexpr std::array<double, 5> kRatio{{0.4, 0.6028, 1.0, 1.71, 2.24}};
-    if (Alpha > 2 || Alpha < -2)
+    if (alpha > 2 || alpha < -2)
         return 1.0;
-    return kRatio[static_cast<size_t>(2 - Alpha)];
+    return kRatio[static_cast<size_t>(2 - alpha)];
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 /// EDF of Theo1 at averaging factor M for noise Alpha (2 .. -2); 0 outside.
-double Theo1Edf(int Alpha, int64_t Points, int64_t M);
+double Theo1Edf(int alpha, int64_t points, int64_t m);
 
 /// Factor that turns Theo1 into an unbiased estimate of the Allan variance
 /// at the same tau for noise Alpha (2 .. -2), as Stable32 applies it.
-double Theo1BiasFactor(int Alpha);
+double Theo1BiasFactor(int alpha);

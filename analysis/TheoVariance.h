@@ -13,9 +13,9 @@
 #include <optional>
 
 /// Weighted sum for even M >= 2; Terms counts starts times M/2, as Stable32.
-TTermSum Theo1Squares(const TPhaseSeries& Series, int64_t M);
+TTermSum Theo1Squares(const TPhaseSeries& series, int64_t m);
 /// Theo1 variance = S / (0.75 (starts) (M Tau0)^2).
-double Theo1Variance(const TTermSum& Sum, int64_t M, double Tau0);
+double Theo1Variance(const TTermSum& sum, int64_t m, double tau0);
 
 /// Records up to this length get the exact TheoBR factor.
 constexpr int64_t kExactTheoRatioPoints = 4096;
@@ -27,9 +27,9 @@ constexpr int64_t kExactTheoRatioPoints = 4096;
 /// k = ceil(N / MaxPoints) points: the same factor where one noise type holds
 /// from 9 tau0 to 9 k tau0, a different one where white or flicker PM that
 /// the averaging hides dominates there.
-std::optional<double> TheoBiasRatio(const TPhaseSeries& Series, double Tau0,
-                                    int64_t MaxPoints = kExactTheoRatioPoints);
+std::optional<double> TheoBiasRatio(const TPhaseSeries& series, double tau0,
+                                    int64_t maxPoints = kExactTheoRatioPoints);
 
 /// Smallest Theo1 averaging factor TheoH takes from TheoBR: its tau is at
 /// least the largest Allan tau TheoH keeps, k = 10 % of the record.
-int64_t TheoHybridAllanLimit(int64_t Points);
+int64_t TheoHybridAllanLimit(int64_t points);

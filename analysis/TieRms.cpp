@@ -2,17 +2,17 @@
 
 #include <cmath>
 
-TTermSum TieSquares(const TPhaseSeries& Series, int64_t M)
+TTermSum TieSquares(const TPhaseSeries& series, int64_t m)
 {
     // Only the two ends count: a gap between them does not change the
     // interval's time error.
     TTermSum out;
-    const auto x = Series.X();
-    const int64_t n = Series.Size();
+    const auto x = series.X();
+    const int64_t n = series.Size();
     TCompensatedSum total;
     double block = 0.0;
-    for (int64_t i = 0; i + M < n; ++i) {
-        const double d = x[static_cast<size_t>(i + M)] - x[static_cast<size_t>(i)];
+    for (int64_t i = 0; i + m < n; ++i) {
+        const double d = x[static_cast<size_t>(i + m)] - x[static_cast<size_t>(i)];
         if (!std::isfinite(d))
             continue;
         block += d * d;
@@ -26,7 +26,7 @@ TTermSum TieSquares(const TPhaseSeries& Series, int64_t M)
     return out;
 }
 
-double TieRms(const TTermSum& Sum)
+double TieRms(const TTermSum& sum)
 {
-    return std::sqrt(Sum.SumSquares / static_cast<double>(Sum.Terms));
+    return std::sqrt(sum.SumSquares / static_cast<double>(sum.Terms));
 }

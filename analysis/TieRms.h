@@ -8,6 +8,6 @@
 #include "analysis/SquareSums.h"
 
 /// Sum of (x[i+M] - x[i])^2 over the starts with both ends present.
-TTermSum TieSquares(const TPhaseSeries& Series, int64_t M);
+TTermSum TieSquares(const TPhaseSeries& series, int64_t m);
 /// sqrt(S / n).
-double TieRms(const TTermSum& Sum);
+double TieRms(const TTermSum& sum);

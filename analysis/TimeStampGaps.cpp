@@ -17,26 +17,26 @@ constexpr double RiseNoiseMs = 1e-3;
 
 } // namespace
 
-std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& StampMs,
-                                           const std::vector<int64_t>& Known, double Tau0)
+std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& stampMs,
+                                           const std::vector<int64_t>& Known, double tau0)
 {
-    const size_t n = StampMs.size();
+    const size_t n = stampMs.size();
     std::vector<int64_t> missing(n, 0);
-    if (n < 2 || !(Tau0 > 0))
+    if (n < 2 || !(tau0 > 0))
         return missing;
-    const auto span = static_cast<size_t>(std::clamp(std::ceil(Window / Tau0), 2.0, 1.0e6));
-    const auto gather = static_cast<size_t>(std::clamp(std::ceil(Gather / Tau0), 1.0, 1000.0));
+    const auto span = static_cast<size_t>(std::clamp(std::ceil(Window / tau0), 2.0, 1.0e6));
+    const auto gather = static_cast<size_t>(std::clamp(std::ceil(Gather / tau0), 1.0, 1000.0));
 
     // Delay of each record against a clock that ticks once per spacing,
     // counting the points already known to be missing.
     // Milliseconds: exact for every gate of the counter.
-    const double tauMs = Tau0 * 1000.0;
+    const double tauMs = tau0 * 1000.0;
     std::vector<double> delay(n);
     double known = 0;
     for (size_t j = 0; j < n; ++j) {
         if (j < Known.size())
             known += static_cast<double>(Known[j]);
-        delay[j] = static_cast<double>(StampMs[j] - StampMs[0]) - (static_cast<double>(j) + known) * tauMs;
+        delay[j] = static_cast<double>(stampMs[j] - stampMs[0]) - (static_cast<double>(j) + known) * tauMs;
     }
 
     // Least delay (ms) from each record on, over the next span records: late

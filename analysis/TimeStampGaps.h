@@ -16,5 +16,5 @@
 /// Points missing before each record (element 0 is always 0). StampMs are the
 /// records' stamps in ms, Known the points already known to be missing before
 /// each record (empty, or one per record); they are not counted again.
-std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& StampMs,
-                                           const std::vector<int64_t>& Known, double Tau0);
+std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& stampMs,
+                                           const std::vector<int64_t>& Known, double tau0);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-TReflectedSeries::TReflectedSeries(const TPhaseSeries& Series)
+TReflectedSeries::TReflectedSeries(const TPhaseSeries& series)
 {
-    const auto& segs = Series.Segments();
+    const auto& segs = series.Segments();
     if (segs.empty())
         return;
     const int64_t first = segs.front().Begin;
@@ -15,7 +15,7 @@ TReflectedSeries::TReflectedSeries(const TPhaseSeries& Series)
     Points_ = last - first + 1;
     if (Points_ < 3)
         return;
-    const auto x = Series.X();
+    const auto x = series.X();
     Head_ = Points_ - 2;
     Extended_ = TScratchArray<double>(static_cast<size_t>(Points_ + 2 * Head_));
     for (int64_t k = 0; k < Points_; ++k)
@@ -28,29 +28,29 @@ TReflectedSeries::TReflectedSeries(const TPhaseSeries& Series)
     Segments_ = TPhaseSeries(std::span<const double>(Extended_.data(), Extended_.size())).Segments();
 }
 
-ZVAM_KERNEL TTermSum TReflectedSeries::SecondDifferenceSquares(int64_t M) const
+ZVAM_KERNEL TTermSum TReflectedSeries::SecondDifferenceSquares(int64_t m) const
 {
     TTermSum out;
-    if (Points_ < 3 || M > Head_)
+    if (Points_ < 3 || m > Head_)
         return out;
     // Centre i of the original maps to Head_ + i; a term at centre c starts
     // at c - M, so the starts run over [Head_ + 1 - M, Head_ + Points_ - 1 - M).
-    const int64_t startLo = Head_ + 1 - M;
-    const int64_t startHi = Head_ + Points_ - 1 - M;
+    const int64_t startLo = Head_ + 1 - m;
+    const int64_t startHi = Head_ + Points_ - 1 - m;
     TCompensatedSum total;
     for (const TSegment& s : Segments_) {
         const int64_t first = std::max(s.Begin, startLo);
-        const int64_t last = std::min(s.End - 2 * M, startHi);
+        const int64_t last = std::min(s.End - 2 * m, startHi);
         if (first >= last)
             continue;
         out.Terms += last - first;
-        squaresums::AddDifferenceSquares<2>(total, Extended_.data(), M, first, last, 1);
+        squaresums::AddDifferenceSquares<2>(total, Extended_.data(), m, first, last, 1);
     }
     out.SumSquares = total.Value();
     return out;
 }
 
-double TotalVariance(const TTermSum& Sum, int64_t M, double Tau0)
+double TotalVariance(const TTermSum& sum, int64_t m, double tau0)
 {
-    return AllanVariance(Sum, M, Tau0);
+    return AllanVariance(sum, m, tau0);
 }

@@ -15,12 +15,12 @@
 
 class TReflectedSeries {
 public:
-    explicit TReflectedSeries(const TPhaseSeries& Series);
+    explicit TReflectedSeries(const TPhaseSeries& series);
 
     /// Sum over the centre points i = 1 .. N-2 (first and last valid point
     /// excluded) of (x*[i-M] - 2x*[i] + x*[i+M])^2, with terms whose span in
     /// the extended record holds a gap left out.
-    TTermSum SecondDifferenceSquares(int64_t M) const;
+    TTermSum SecondDifferenceSquares(int64_t m) const;
     /// Points from the first to the last valid one.
     int64_t Points() const { return Points_; }
 
@@ -32,4 +32,4 @@ private:
 };
 
 /// Total variance from such a sum, normalised like the Allan variance.
-double TotalVariance(const TTermSum& Sum, int64_t M, double Tau0);
+double TotalVariance(const TTermSum& sum, int64_t m, double tau0);

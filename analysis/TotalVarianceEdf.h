@@ -10,9 +10,9 @@
 /// EDF for noise Alpha at averaging factor M over a record of Points phase
 /// points; T/tau taken as Points / M, as Stable32 does; 0 for Alpha outside
 /// 0 .. -2.
-double TotalVarianceEdf(int Alpha, int64_t Points, int64_t M);
+double TotalVarianceEdf(int alpha, int64_t points, int64_t m);
 
 /// EDF of the Hadamard total variance, NIST SP 1065's table:
 /// edf = (T/tau) / (b0 + b1 tau/T) for white, flicker and random-walk FM;
 /// 0 for other noise types.
-double HadamardTotalVarianceEdf(int Alpha, int64_t Points, int64_t M);
+double HadamardTotalVarianceEdf(int alpha, int64_t points, int64_t m);

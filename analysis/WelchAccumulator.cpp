@@ -4,29 +4,29 @@
 #include <numbers>
 #include <stdexcept>
 
-TWelchAccumulator::TWelchAccumulator(int64_t Length, double Tau0)
-    : fft_(std::make_shared<const TRealFft>(Length)), tau0_(Tau0), in_(fft_->AllocateInput()),
+TWelchAccumulator::TWelchAccumulator(int64_t length, double tau0)
+    : fft_(std::make_shared<const TRealFft>(length)), tau0_(tau0), in_(fft_->AllocateInput()),
       out_(fft_->AllocateOutput()), sum_(static_cast<size_t>(fft_->Bins()), 0.0)
 {
-    if (Length < 8 || Length % 2 != 0)
+    if (length < 8 || length % 2 != 0)
         throw std::invalid_argument("segment length must be even and at least 8");
-    if (!(Tau0 > 0) || !std::isfinite(Tau0))
+    if (!(tau0 > 0) || !std::isfinite(tau0))
         throw std::invalid_argument("tau0 must be positive");
     // The periodic Hann window: its overlap at half a segment sums to a
     // constant, so 50 % overlap weighs every point of the record alike.
     // Symmetric about the middle, so half of it is computed.
     auto shape = std::make_shared<TShape>();
-    shape->Window.resize(static_cast<size_t>(Length));
-    const double step = 2.0 * std::numbers::pi / static_cast<double>(Length);
-    for (int64_t n = 0; n <= Length / 2; ++n) {
+    shape->Window.resize(static_cast<size_t>(length));
+    const double step = 2.0 * std::numbers::pi / static_cast<double>(length);
+    for (int64_t n = 0; n <= length / 2; ++n) {
         const double w = 0.5 - 0.5 * std::cos(step * static_cast<double>(n));
         shape->Window[static_cast<size_t>(n)] = w;
-        shape->Window[static_cast<size_t>((Length - n) % Length)] = w;
+        shape->Window[static_cast<size_t>((length - n) % length)] = w;
     }
-    const double centre = 0.5 * static_cast<double>(Length - 1);
-    shape->Ramp.resize(static_cast<size_t>(Length));
-    shape->RampWindow.resize(static_cast<size_t>(Length));
-    for (int64_t n = 0; n < Length; ++n) {
+    const double centre = 0.5 * static_cast<double>(length - 1);
+    shape->Ramp.resize(static_cast<size_t>(length));
+    shape->RampWindow.resize(static_cast<size_t>(length));
+    for (int64_t n = 0; n < length; ++n) {
         const auto i = static_cast<size_t>(n);
         const double w = shape->Window[i];
         const double t = static_cast<double>(n) - centre;
@@ -38,17 +38,17 @@ TWelchAccumulator::TWelchAccumulator(int64_t Length, double Tau0)
     shape_ = std::move(shape);
 }
 
-TWelchAccumulator::TWelchAccumulator(const TWelchAccumulator& Other, TSibling)
-    : fft_(Other.fft_), tau0_(Other.tau0_), shape_(Other.shape_), in_(fft_->AllocateInput()),
-      out_(fft_->AllocateOutput()), sum_(Other.sum_.size(), 0.0)
+TWelchAccumulator::TWelchAccumulator(const TWelchAccumulator& other, TSibling)
+    : fft_(other.fft_), tau0_(other.tau0_), shape_(other.shape_), in_(fft_->AllocateInput()),
+      out_(fft_->AllocateOutput()), sum_(other.sum_.size(), 0.0)
 {
 }
 
-void TWelchAccumulator::AddSegment(std::span<const double> X)
+void TWelchAccumulator::AddSegment(std::span<const double> x)
 {
     const std::vector<double>& window = shape_->Window;
     const size_t length = window.size();
-    if (X.size() != length)
+    if (x.size() != length)
         throw std::invalid_argument("segment of the wrong length");
     // The line through a segment is the phase's arbitrary origin and the
     // mean frequency over it, far larger than the noise; through the window
@@ -62,12 +62,12 @@ void TWelchAccumulator::AddSegment(std::span<const double> X)
     size_t n = 0;
     for (; n + 4 <= length; n += 4)
         for (size_t j = 0; j < 4; ++j) {
-            sum[j] += X[n + j];
-            moment[j] += ramp[n + j] * X[n + j];
+            sum[j] += x[n + j];
+            moment[j] += ramp[n + j] * x[n + j];
         }
     for (; n < length; ++n) {
-        sum[0] += X[n];
-        moment[0] += ramp[n] * X[n];
+        sum[0] += x[n];
+        moment[0] += ramp[n] * x[n];
     }
     const double mean = (sum[0] + sum[1] + sum[2] + sum[3]) / static_cast<double>(length);
     const double slope = (moment[0] + moment[1] + moment[2] + moment[3]) / shape_->RampPower;
@@ -75,7 +75,7 @@ void TWelchAccumulator::AddSegment(std::span<const double> X)
     const double* rampWindow = shape_->RampWindow.data();
     double* in = in_.get();
     for (size_t i = 0; i < length; ++i)
-        in[i] = (X[i] - mean) * w[i] - slope * rampWindow[i];
+        in[i] = (x[i] - mean) * w[i] - slope * rampWindow[i];
     fft_->Execute(in, out_.get());
     const std::complex<double>* out = out_.get();
     for (size_t k = 0; k < sum_.size(); ++k)
@@ -83,13 +83,13 @@ void TWelchAccumulator::AddSegment(std::span<const double> X)
     ++count_;
 }
 
-void TWelchAccumulator::Merge(const TWelchAccumulator& Other)
+void TWelchAccumulator::Merge(const TWelchAccumulator& other)
 {
-    if (Other.sum_.size() != sum_.size() || Other.tau0_ != tau0_)
+    if (other.sum_.size() != sum_.size() || other.tau0_ != tau0_)
         throw std::invalid_argument("spectra of different segments");
     for (size_t k = 0; k < sum_.size(); ++k)
-        sum_[k] += Other.sum_[k];
-    count_ += Other.count_;
+        sum_[k] += other.sum_[k];
+    count_ += other.count_;
 }
 
 void TWelchAccumulator::Clear()

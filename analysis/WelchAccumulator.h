@@ -28,17 +28,17 @@ struct TLinearSpectrum {
 class TWelchAccumulator {
 public:
     /// Segments of Length points (even, at least 8) at spacing Tau0 seconds.
-    TWelchAccumulator(int64_t Length, double Tau0);
+    TWelchAccumulator(int64_t length, double tau0);
     /// An empty accumulator of Other's length and spacing that shares its
     /// plan and window (for the threads of one spectrum).
     struct TSibling {};
-    TWelchAccumulator(const TWelchAccumulator& Other, TSibling);
+    TWelchAccumulator(const TWelchAccumulator& other, TSibling);
 
     int64_t Length() const { return fft_->Length(); }
     /// Adds the periodogram of one segment of Length() points (no NaN).
-    void AddSegment(std::span<const double> X);
+    void AddSegment(std::span<const double> x);
     /// Adds the sums of another accumulator of the same length and spacing.
-    void Merge(const TWelchAccumulator& Other);
+    void Merge(const TWelchAccumulator& other);
     void Clear();
     int64_t Averages() const { return count_; }
     /// Bytes held (window, buffers and sums).

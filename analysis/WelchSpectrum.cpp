@@ -51,28 +51,28 @@ TStarts SegmentStarts(const std::vector<int64_t>& missing, int64_t size, int64_t
 
 } // namespace
 
-int64_t ChooseSegmentLength(std::span<const double> X)
+int64_t ChooseSegmentLength(std::span<const double> x)
 {
-    const auto size = static_cast<int64_t>(X.size());
+    const auto size = static_cast<int64_t>(x.size());
     if (size < ShortestSegment)
         return 0;
     // Segments of twice the length, at half steps, still WantedAverages of them?
     int64_t length = ShortestSegment;
     while (length < LongestSegment && length * (WantedAverages + 1) <= size)
         length *= 2;
-    const std::vector<int64_t> missing = MissingPoints(X);
+    const std::vector<int64_t> missing = MissingPoints(x);
     while (!missing.empty() && length > ShortestSegment &&
            static_cast<int64_t>(SegmentStarts(missing, size, length).Whole.size()) < WantedAverages)
         length /= 2;
     return length;
 }
 
-TLinearSpectrum ComputeWelchSpectrum(std::span<const double> X, double Tau0, int64_t Length)
+TLinearSpectrum ComputeWelchSpectrum(std::span<const double> x, double tau0, int64_t length)
 {
-    if (Length < ShortestSegment || Length % 2 != 0 || Length > static_cast<int64_t>(X.size()))
+    if (length < ShortestSegment || length % 2 != 0 || length > static_cast<int64_t>(x.size()))
         throw std::invalid_argument(
             "segment length must be even, at least 8 and at most the record's length");
-    const TStarts starts = SegmentStarts(MissingPoints(X), static_cast<int64_t>(X.size()), Length);
+    const TStarts starts = SegmentStarts(MissingPoints(x), static_cast<int64_t>(x.size()), length);
     const auto count = static_cast<int64_t>(starts.Whole.size());
 
     // Each thread sums its share of the segments in its own accumulator
@@ -80,15 +80,15 @@ TLinearSpectrum ComputeWelchSpectrum(std::span<const double> X, double Tau0, int
     const int64_t threads = std::clamp<int64_t>(static_cast<int64_t>(std::thread::hardware_concurrency()), 1,
                                                 std::max<int64_t>(count, 1));
     std::vector<std::unique_ptr<TWelchAccumulator>> parts;
-    parts.push_back(std::make_unique<TWelchAccumulator>(Length, Tau0));
+    parts.push_back(std::make_unique<TWelchAccumulator>(length, tau0));
     for (int64_t t = 1; t < threads; ++t)
         parts.push_back(std::make_unique<TWelchAccumulator>(*parts.front(), TWelchAccumulator::TSibling{}));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
     auto work = [&](int64_t t) {
         try {
             for (int64_t i = t; i < count; i += threads)
-                parts[static_cast<size_t>(t)]->AddSegment(X.subspan(
-                    static_cast<size_t>(starts.Whole[static_cast<size_t>(i)]), static_cast<size_t>(Length)));
+                parts[static_cast<size_t>(t)]->AddSegment(x.subspan(
+                    static_cast<size_t>(starts.Whole[static_cast<size_t>(i)]), static_cast<size_t>(length)));
         } catch (...) {
             failures[static_cast<size_t>(t)] = std::current_exception();
         }

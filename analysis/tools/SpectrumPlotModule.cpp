@@ -8,14 +8,14 @@
 
 /// Writes the plot of Spectrum to File (.png or .svg) under Title; returns
 /// an empty text, or why the file was not written.
-extern "C" __attribute__((visibility("default"))) void ZvamSpectrumWritePlot(const TPhaseSpectrum* Spectrum,
-                                                                             const std::string* File,
-                                                                             const std::string* Title,
-                                                                             std::string* Why)
+extern "C" __attribute__((visibility("default"))) void ZvamSpectrumWritePlot(const TPhaseSpectrum* spectrum,
+                                                                             const std::string* file,
+                                                                             const std::string* title,
+                                                                             std::string* why)
 {
     TSpectrumPlotOptions options;
     options.Fit = true;
-    options.Title = QString::fromStdString(*Title);
-    const std::vector<TSpectrumTrace> traces{{QStringLiteral("measured"), QColor("#005ab4"), *Spectrum}};
-    *Why = RenderSpectrumPlot(QString::fromStdString(*File), traces, options).toStdString();
+    options.Title = QString::fromStdString(*title);
+    const std::vector<TSpectrumTrace> traces{{QStringLiteral("measured"), QColor("#005ab4"), *spectrum}};
+    *why = RenderSpectrumPlot(QString::fromStdString(*file), traces, options).toStdString();
 }

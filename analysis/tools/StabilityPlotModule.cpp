@@ -18,20 +18,20 @@ constexpr const char* TraceColours[] = {"#005ab4", "#c83c1e", "#28963c", "#823ca
 /// Writes the plot of Results to File (.png or .svg) under Title; returns an
 /// empty text, or why the file was not written.
 extern "C" __attribute__((visibility("default"))) void
-ZvamStabilityWritePlot(const std::vector<TStabilityResult>* Results, const std::string* File,
-                       const std::string* Title, std::string* Why)
+ZvamStabilityWritePlot(const std::vector<TStabilityResult>* results, const std::string* file,
+                       const std::string* title, std::string* why)
 {
     std::vector<TSigmaTauTrace> traces;
-    for (size_t i = 0; i < Results->size(); ++i) {
-        const TStabilityResult& r = (*Results)[i];
+    for (size_t i = 0; i < results->size(); ++i) {
+        const TStabilityResult& r = (*results)[i];
         const QString name =
             r.Label.empty() ? QString::fromUtf8(std::string(DeviationName(r.Deviation)).c_str()).toUpper()
                             : QString::fromStdString(r.Label);
         traces.push_back({name, QColor(TraceColours[i % 8]), r});
     }
     TSigmaTauOptions options;
-    if (!Results->empty())
-        options.Deviation = Results->front().Deviation;
-    options.Title = QString::fromStdString(*Title);
-    *Why = RenderSigmaTauPlot(QString::fromStdString(*File), traces, options).toStdString();
+    if (!results->empty())
+        options.Deviation = results->front().Deviation;
+    options.Title = QString::fromStdString(*title);
+    *why = RenderSigmaTauPlot(QString::fromStdString(*file), traces, options).toStdString();
 }

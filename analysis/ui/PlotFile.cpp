@@ -8,48 +8,48 @@
 #include <cerrno>
 #include <cstdio>
 
-void SetupLogPlotAxis(QCPAxis* Axis, const QString& Label)
+void SetupLogPlotAxis(QCPAxis* axis, const QString& label)
 {
-    Axis->setScaleType(QCPAxis::stLogarithmic);
+    axis->setScaleType(QCPAxis::stLogarithmic);
     QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
     ticker->setLogBase(10);
     ticker->setSubTickCount(8);
-    Axis->setTicker(ticker);
-    Axis->setNumberFormat("eb");
-    Axis->setNumberPrecision(0);
-    Axis->setLabel(Label);
-    Axis->grid()->setSubGridVisible(true);
-    Axis->grid()->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::SolidLine));
-    Axis->grid()->setSubGridPen(QPen(QColor(0xDD, 0xDD, 0xDD), 0, Qt::DotLine));
+    axis->setTicker(ticker);
+    axis->setNumberFormat("eb");
+    axis->setNumberPrecision(0);
+    axis->setLabel(label);
+    axis->grid()->setSubGridVisible(true);
+    axis->grid()->setPen(QPen(QColor(0x90, 0x90, 0x90), 0, Qt::SolidLine));
+    axis->grid()->setSubGridPen(QPen(QColor(0xDD, 0xDD, 0xDD), 0, Qt::DotLine));
 }
 
-void PlaceLegendBeside(QCustomPlot* Plot, const QFont& Font)
+void PlaceLegendBeside(QCustomPlot* plot, const QFont& font)
 {
-    Plot->legend->setVisible(true);
-    QFont legendFont = Font;
+    plot->legend->setVisible(true);
+    QFont legendFont = font;
     legendFont.setPointSizeF(legendFont.pointSizeF() * 0.85);
-    Plot->legend->setFont(legendFont);
-    Plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
-    Plot->legend->setWrap(12);
-    Plot->legend->setRowSpacing(-2);
-    Plot->axisRect()->insetLayout()->take(Plot->legend);
+    plot->legend->setFont(legendFont);
+    plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    plot->legend->setWrap(12);
+    plot->legend->setRowSpacing(-2);
+    plot->axisRect()->insetLayout()->take(plot->legend);
     auto* legendCell = new QCPLayoutGrid;
-    Plot->plotLayout()->addElement(0, 1, legendCell);
-    legendCell->addElement(0, 0, Plot->legend);
-    legendCell->addElement(1, 0, new QCPLayoutElement(Plot)); // pushes the legend to the top
+    plot->plotLayout()->addElement(0, 1, legendCell);
+    legendCell->addElement(0, 0, plot->legend);
+    legendCell->addElement(1, 0, new QCPLayoutElement(plot)); // pushes the legend to the top
     legendCell->setRowStretchFactor(0, 0.001);
-    Plot->plotLayout()->setColumnStretchFactor(1, 0.001);
+    plot->plotLayout()->setColumnStretchFactor(1, 0.001);
     legendCell->setMargins(QMargins(0, 8, 6, 0));
 }
 
-QString RenderPlotFile(const QString& FileName, int Width, int Height, const QString& Title,
-                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& Make)
+QString RenderPlotFile(const QString& fileName, int width, int height, const QString& title,
+                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& make)
 {
-    if (Width < 100 || Height < 100 || Width > 20000 || Height > 20000)
-        return QStringLiteral("plot size %1 x %2 is outside 100 .. 20000 pixels").arg(Width).arg(Height);
-    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    if (width < 100 || height < 100 || width > 20000 || height > 20000)
+        return QStringLiteral("plot size %1 x %2 is outside 100 .. 20000 pixels").arg(width).arg(height);
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
-        return QStringLiteral("plot file %1: the name must end in .png or .svg").arg(FileName);
+        return QStringLiteral("plot file %1: the name must end in .png or .svg").arg(fileName);
 
     // A command-line tool has no application object: make an offscreen one
     // for the time of the drawing.
@@ -70,35 +70,35 @@ QString RenderPlotFile(const QString& FileName, int Width, int Height, const QSt
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
     } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        return QStringLiteral("plot file %1: drawing needs a Qt GUI application").arg(FileName);
+        return QStringLiteral("plot file %1: drawing needs a Qt GUI application").arg(fileName);
     }
 
     QString error;
     {
         std::unique_ptr<QWidget> holder;
-        QCustomPlot* plot = Make(holder);
-        plot->resize(Width, Height);
+        QCustomPlot* plot = make(holder);
+        plot->resize(width, height);
         // A file is drawn once: smooth markers and lines.
         plot->setAntialiasedElements(QCP::aePlottables | QCP::aeScatters | QCP::aeItems);
         if (suffix == QLatin1String("png")) {
-            if (!plot->savePng(FileName, Width, Height, 1.0))
-                error = QStringLiteral("plot file %1 could not be written").arg(FileName);
+            if (!plot->savePng(fileName, width, height, 1.0))
+                error = QStringLiteral("plot file %1 could not be written").arg(fileName);
         } else {
             QSvgGenerator svg;
-            svg.setFileName(FileName);
-            svg.setSize(QSize(Width, Height));
-            svg.setViewBox(QRect(0, 0, Width, Height));
-            svg.setTitle(Title);
+            svg.setFileName(fileName);
+            svg.setSize(QSize(width, height));
+            svg.setViewBox(QRect(0, 0, width, height));
+            svg.setTitle(title);
             QCPPainter painter;
             if (!painter.begin(&svg)) {
-                error = QStringLiteral("plot file %1 could not be written").arg(FileName);
+                error = QStringLiteral("plot file %1 could not be written").arg(fileName);
             } else {
                 painter.setMode(QCPPainter::pmVectorized);
                 painter.setMode(QCPPainter::pmNoCaching);
-                plot->toPainter(&painter, Width, Height);
+                plot->toPainter(&painter, width, height);
                 painter.end();
-                if (!QFileInfo::exists(FileName) || QFileInfo(FileName).size() == 0)
-                    error = QStringLiteral("plot file %1 could not be written").arg(FileName);
+                if (!QFileInfo::exists(fileName) || QFileInfo(fileName).size() == 0)
+                    error = QStringLiteral("plot file %1 could not be written").arg(fileName);
             }
         }
     }

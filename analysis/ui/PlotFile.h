@@ -14,14 +14,14 @@ class QCPAxis;
 class QCustomPlot;
 
 /// A base-10 logarithmic axis with decade ticks, the sub-decade grid and Label.
-void SetupLogPlotAxis(QCPAxis* Axis, const QString& Label);
+void SetupLogPlotAxis(QCPAxis* axis, const QString& label);
 
 /// Moves the legend right of the plot into its own column, in a smaller
 /// Font, wrapped after twelve rows: two dozen traces never cover the curves.
-void PlaceLegendBeside(QCustomPlot* Plot, const QFont& Font);
+void PlaceLegendBeside(QCustomPlot* plot, const QFont& font);
 
 /// Makes the view with Make (which keeps the widget in Holder and returns its
 /// plot) and writes the plot to FileName (".png" or ".svg", any case) at
 /// Width x Height pixels. Returns an empty text, or why nothing was written.
-QString RenderPlotFile(const QString& FileName, int Width, int Height, const QString& Title,
-                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& Make);
+QString RenderPlotFile(const QString& fileName, int width, int height, const QString& title,
+                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& make);

@@ -54,9 +54,9 @@ constexpr std::array<TNoiseSlope, 5> NoiseSlopes = {{
     {"RWFM", 0.5, 0.5, 1.5},
 }};
 
-double SlopeOf(const TNoiseSlope& n, TDeviation D)
+double SlopeOf(const TNoiseSlope& n, TDeviation d)
 {
-    switch (D) {
+    switch (d) {
     case TDeviation::Mdev:
     case TDeviation::Mtotdev:
         return n.Modified;
@@ -88,14 +88,14 @@ bool IsLight(const QColor& c)
 // Decade bounds around [lo, hi] (both > 0): whole decades, at least two,
 // so that the log ticks always fall on decades. A short span grows upward
 // (Grow > 0, taus to come) or downward (sigmas fall with tau).
-std::pair<double, double> DecadeRange(double lo, double hi, int Grow)
+std::pair<double, double> DecadeRange(double lo, double hi, int grow)
 {
     if (!(lo > 0.0) || !(hi > 0.0) || !std::isfinite(lo) || !std::isfinite(hi))
         return {1e-1, 1e1};
     double a = std::floor(std::log10(lo) + 1e-9);
     double b = std::ceil(std::log10(hi) - 1e-9);
     if (b - a < 2.0) {
-        if (Grow > 0)
+        if (grow > 0)
             b = a + 2.0;
         else
             a = b - 2.0;
@@ -105,23 +105,23 @@ std::pair<double, double> DecadeRange(double lo, double hi, int Grow)
 
 } // namespace
 
-QString SigmaAxisLabel(TDeviation D)
+QString SigmaAxisLabel(TDeviation d)
 {
     for (const auto& l : DeviationLabels)
-        if (l.Deviation == D)
+        if (l.Deviation == d)
             return QString::fromUtf8(l.Axis);
     return QStringLiteral("\u03c3(\u03c4)");
 }
 
-QString AxisLabelOf(const std::vector<TDeviation>& Devs)
+QString AxisLabelOf(const std::vector<TDeviation>& devs)
 {
-    if (Devs.size() == 1)
-        return SigmaAxisLabel(Devs.front());
+    if (devs.size() == 1)
+        return SigmaAxisLabel(devs.front());
     QStringList names;
-    for (TDeviation d : Devs)
+    for (TDeviation d : devs)
         names << QString::fromUtf8(std::string(DeviationName(d)).c_str()).toUpper();
     return names.join(QStringLiteral(", ")) +
-           (IsTimeDeviation(Devs.front()) ? QStringLiteral(" (s)") : QString());
+           (IsTimeDeviation(devs.front()) ? QStringLiteral(" (s)") : QString());
 }
 
 TSigmaTauPlot::TSigmaTauPlot(QWidget* parent) : QWidget(parent), plot_(new QCustomPlot(this))
@@ -340,15 +340,15 @@ void TSigmaTauPlot::SetTraces(const std::vector<TSigmaTauTrace>& traces, const T
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TSigmaTauPlot::SetSecondAxis(bool On)
+void TSigmaTauPlot::SetSecondAxis(bool on)
 {
-    if (On == secondAxis_)
+    if (on == secondAxis_)
         return;
-    secondAxis_ = On;
+    secondAxis_ = on;
     // One unit: the right axis mirrors the left one without labels; two: it
     // has its own range, ticks and label.
-    plot_->yAxis2->setTickLabels(On);
-    if (On) {
+    plot_->yAxis2->setTickLabels(on);
+    if (on) {
         disconnect(plot_->yAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot_->yAxis2,
                    qOverload<const QCPRange&>(&QCPAxis::setRange));
         QSharedPointer<QCPAxisTickerLog> ticker(new QCPAxisTickerLog);
@@ -402,7 +402,7 @@ void TSigmaTauPlot::ClearGuides()
     guideLabels_.clear();
 }
 
-void TSigmaTauPlot::DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDeviation D)
+void TSigmaTauPlot::DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDeviation d)
 {
     // The guides run through the first point of the first trace with data,
     // so the eye can compare the curve's slope with each noise type's.
@@ -429,7 +429,7 @@ void TSigmaTauPlot::DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDevia
     // Types with the same slope share one line and one label.
     std::vector<std::pair<double, QString>> slopes;
     for (const auto& n : NoiseSlopes) {
-        const double s = SlopeOf(n, D);
+        const double s = SlopeOf(n, d);
         auto it = std::find_if(slopes.begin(), slopes.end(), [&](const auto& p) { return p.first == s; });
         if (it == slopes.end())
             slopes.emplace_back(s, QString::fromLatin1(n.Name));
@@ -469,16 +469,16 @@ void TSigmaTauPlot::DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDevia
     }
 }
 
-QString RenderSigmaTauPlot(const QString& FileName, const std::vector<TSigmaTauTrace>& Traces,
-                           const TSigmaTauOptions& Options, int Width, int Height)
+QString RenderSigmaTauPlot(const QString& fileName, const std::vector<TSigmaTauTrace>& traces,
+                           const TSigmaTauOptions& options, int width, int height)
 {
-    return RenderPlotFile(FileName, Width, Height,
-                          Options.Title.isEmpty() ? QStringLiteral("Sigma-tau plot") : Options.Title,
+    return RenderPlotFile(fileName, width, height,
+                          options.Title.isEmpty() ? QStringLiteral("Sigma-tau plot") : options.Title,
                           [&](std::unique_ptr<QWidget>& holder) {
                               auto view = std::make_unique<TSigmaTauPlot>();
                               view->SetVectorMarkers(true);
-                              view->resize(Width, Height);
-                              view->SetTraces(Traces, Options);
+                              view->resize(width, height);
+                              view->SetTraces(traces, options);
                               QCustomPlot* plot = view->Plot();
                               holder = std::move(view);
                               return plot;

@@ -42,9 +42,9 @@ struct TSigmaTauOptions {
 };
 
 /// Axis label of a deviation: its name and unit ("TDEV (s)").
-QString SigmaAxisLabel(TDeviation D);
+QString SigmaAxisLabel(TDeviation d);
 /// Axis label of deviations of one unit: the one's label, or their names.
-QString AxisLabelOf(const std::vector<TDeviation>& Devs);
+QString AxisLabelOf(const std::vector<TDeviation>& devs);
 
 class TSigmaTauPlot : public QWidget {
     Q_OBJECT
@@ -76,9 +76,9 @@ private:
         QCPErrorBars* Bars = nullptr;
         QCPGraph* Bounds = nullptr; // made when a trace first has bounds
     };
-    void SetSecondAxis(bool On);
+    void SetSecondAxis(bool on);
     void ClearGuides();
-    void DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDeviation D);
+    void DrawGuides(const std::vector<TSigmaTauTrace>& traces, TDeviation d);
     QCPScatterStyle CircleMarker(const QColor& border, const QColor& fill);
 
     QCustomPlot* plot_;
@@ -97,5 +97,5 @@ private:
 /// ".svg" (case-insensitive), Width x Height pixels. Creates an offscreen Qt
 /// application when the program has none (a command-line tool). Returns an
 /// empty text on success, otherwise why the file was not written.
-QString RenderSigmaTauPlot(const QString& FileName, const std::vector<TSigmaTauTrace>& Traces,
-                           const TSigmaTauOptions& Options, int Width = 900, int Height = 650);
+QString RenderSigmaTauPlot(const QString& fileName, const std::vector<TSigmaTauTrace>& traces,
+                           const TSigmaTauOptions& options, int width = 900, int height = 650);

@@ -163,15 +163,15 @@ void TSpectrumPlot::SetTraces(const std::vector<TSpectrumTrace>& traces, const T
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-QString RenderSpectrumPlot(const QString& FileName, const std::vector<TSpectrumTrace>& Traces,
-                           const TSpectrumPlotOptions& Options, int Width, int Height)
+QString RenderSpectrumPlot(const QString& fileName, const std::vector<TSpectrumTrace>& traces,
+                           const TSpectrumPlotOptions& options, int width, int height)
 {
-    return RenderPlotFile(FileName, Width, Height,
-                          Options.Title.isEmpty() ? QStringLiteral("Phase noise") : Options.Title,
+    return RenderPlotFile(fileName, width, height,
+                          options.Title.isEmpty() ? QStringLiteral("Phase noise") : options.Title,
                           [&](std::unique_ptr<QWidget>& holder) {
                               auto view = std::make_unique<TSpectrumPlot>();
-                              view->resize(Width, Height);
-                              view->SetTraces(Traces, Options);
+                              view->resize(width, height);
+                              view->SetTraces(traces, options);
                               QCustomPlot* plot = view->Plot();
                               holder = std::move(view);
                               return plot;

@@ -56,5 +56,5 @@ private:
 
 /// Writes the plot to a file (.png or .svg) without a window; returns an
 /// empty text, or why it was not written.
-QString RenderSpectrumPlot(const QString& FileName, const std::vector<TSpectrumTrace>& Traces,
-                           const TSpectrumPlotOptions& Options, int Width = 900, int Height = 650);
+QString RenderSpectrumPlot(const QString& fileName, const std::vector<TSpectrumTrace>& traces,
+                           const TSpectrumPlotOptions& options, int width = 900, int height = 650);
