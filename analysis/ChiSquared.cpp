@@ -134,13 +134,13 @@ double Stable32ChiSquaredQuantile(double p, double nu)
 namespace {
 
 template <class TQuantile>
-std::optional<TConfidenceLimits> Limits(double sigma, double edf, double Cf, TQuantile quantile)
+std::optional<TConfidenceLimits> Limits(double sigma, double edf, double factor, TQuantile quantile)
 {
-    if (!(edf > 0.0) || !(Cf > 0.0) || !(Cf < 1.0) || !std::isfinite(sigma))
+    if (!(edf > 0.0) || !(factor > 0.0) || !(factor < 1.0) || !std::isfinite(sigma))
         return std::nullopt;
     // 0.683 is the rounded name of the one-sigma interval; Stable32's limits
     // at that factor are those of erf(1/sqrt 2) = 0.682689...
-    const double cf = std::fabs(Cf - 0.683) < 5e-4 ? std::erf(1.0 / std::numbers::sqrt2) : Cf;
+    const double cf = std::fabs(factor - 0.683) < 5e-4 ? std::erf(1.0 / std::numbers::sqrt2) : factor;
     const double tail = 0.5 * (1.0 - cf);
     const double chiHigh = quantile(1.0 - tail, edf);
     const double chiLow = quantile(tail, edf);

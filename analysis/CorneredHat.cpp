@@ -113,12 +113,12 @@ double HatVarianceSpread(int source, int sources, const std::vector<double>& pai
 }
 
 THatResult ComputeCorneredHat(TDeviation d, const std::vector<TPhaseData>& measured,
-                              const std::vector<std::string>& Names, bool includeReference,
+                              const std::vector<std::string>& measuredNames, bool includeReference,
                               const std::string& referenceName, const TTauSelection& sel, double cf)
 {
     if (d != TDeviation::Oadev && d != TDeviation::Mdev && d != TDeviation::Tdev)
         throw std::invalid_argument("the cornered hat takes oadev, mdev or tdev");
-    if (Names.size() != measured.size())
+    if (measuredNames.size() != measured.size())
         throw std::invalid_argument("one name per series is needed");
     const int n = static_cast<int>(measured.size()) + (includeReference ? 1 : 0);
     if (n < 3)
@@ -140,7 +140,7 @@ THatResult ComputeCorneredHat(TDeviation d, const std::vector<TPhaseData>& measu
     }
     for (size_t k = 0; k < measured.size(); ++k) {
         series.push_back(&measured[k]);
-        names.push_back(Names[k]);
+        names.push_back(measuredNames[k]);
     }
 
     THatResult result;

@@ -33,15 +33,15 @@ struct THatResult {
     std::vector<std::string> Notes;
 };
 
-/// Measured is a list of series, each one source's phase against a common
-/// reference, all on the same time grid (the same reports). With
-/// IncludeReference the reference is a source of its own (its series is zero
-/// against itself), named ReferenceName; without it the reference cancels
-/// out of every pair. Needs at least three sources in all.
-/// D is Oadev, Mdev or Tdev. Throws std::invalid_argument otherwise or when
+/// measured is a list of series (named measuredNames), each one source's
+/// phase against a common reference, all on the same time grid (the same
+/// reports). With includeReference the reference is a source of its own (its
+/// series is zero against itself), named referenceName; without it the
+/// reference cancels out of every pair. Needs at least three sources in all.
+/// d is Oadev, Mdev or Tdev. Throws std::invalid_argument otherwise or when
 /// the series differ in length or spacing.
 THatResult ComputeCorneredHat(TDeviation d, const std::vector<TPhaseData>& measured,
-                              const std::vector<std::string>& Names, bool includeReference,
+                              const std::vector<std::string>& measuredNames, bool includeReference,
                               const std::string& referenceName, const TTauSelection& sel, double cf = 0.683);
 
 /// The least-squares source variances from the pair variances; Pair(i, j)

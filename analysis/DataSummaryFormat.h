@@ -7,8 +7,8 @@
 
 #include <string>
 
-/// Lines each starting with Prefix and ending in a line break.
-std::string FormatDataSummaryText(const TDataSummary& Summary, const std::string& prefix);
+/// Lines each starting with prefix and ending in a line break.
+std::string FormatDataSummaryText(const TDataSummary& summary, const std::string& prefix);
 
 /// {"first": 1, "last": 1001, "points": 1001, "gaps": 0, "mean_frequency": ...,
 /// "median_frequency": ..., "standard_deviation": ..., "drift_per_day": ...,
@@ -16,4 +16,4 @@ std::string FormatDataSummaryText(const TDataSummary& Summary, const std::string
 /// (the last two null when nothing was removed), and "removed_model":
 /// {"model": "log" or "diffusion", "a": .., "b": .., "c": ..} (t in days) after
 /// --remove drift:log or drift:diffusion.
-std::string FormatDataSummaryJson(const TDataSummary& Summary);
+std::string FormatDataSummaryJson(const TDataSummary& summary);

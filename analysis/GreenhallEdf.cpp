@@ -60,12 +60,12 @@ double Sz(double t, double f, int alpha, int d)
 }
 
 // The sum over lags of the squared autocovariances of the terms (eq. 10).
-double BasicSum(double J, double m, double s, double f, int alpha, int d)
+double BasicSum(double lags, double m, double s, double f, int alpha, int d)
 {
     const double z0 = Sz(0.0, f, alpha, d);
-    const double zj = Sz(J / s, f, alpha, d);
-    double sum = z0 * z0 + (1.0 - J / m) * zj * zj;
-    for (int j = 1; j < static_cast<int>(J); ++j) {
+    const double zj = Sz(lags / s, f, alpha, d);
+    double sum = z0 * z0 + (1.0 - lags / m) * zj * zj;
+    for (int j = 1; j < static_cast<int>(lags); ++j) {
         const double z = Sz(j / s, f, alpha, d);
         sum += 2.0 * (1.0 - j / m) * z * z;
     }
@@ -118,16 +118,16 @@ double Binomial(int n, int k)
 
 } // namespace
 
-double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, double s, int64_t terms)
+double GreenhallEdf(int alpha, int order, int64_t factor, TVarianceFilter filter, double s, int64_t terms)
 {
     const int d = order;
-    if (d < 1 || d > 3 || alpha > 2 || alpha < -4 || alpha + 2 * d <= 1 || terms < 1 || M < 1 || s <= 0)
+    if (d < 1 || d > 3 || alpha > 2 || alpha < -4 || alpha + 2 * d <= 1 || terms < 1 || factor < 1 || s <= 0)
         return 0.0;
-    const double m = static_cast<double>(M);
+    const double m = static_cast<double>(factor);
     const double bigM = static_cast<double>(terms);
-    const double J = std::min(bigM, (d + 1) * s);
+    const double lags = std::min(bigM, (d + 1) * s);
     const double r = bigM / s;
-    const bool exact = J <= kJmax;
+    const bool exact = lags <= kJmax;
     const bool asymptotic = !exact && r >= d + 1;
     // Beyond Jmax lags and with few terms per stride the sum is evaluated
     // with Jmax terms at the equivalent stride m' = Jmax / r.
@@ -136,7 +136,7 @@ double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, dou
     if (filter == TVarianceFilter::Modified) {
         if (exact) {
             const double z0 = Sz(0.0, 1.0, alpha, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, s, 1.0, alpha, d);
+            return z0 * z0 * bigM / BasicSum(lags, bigM, s, 1.0, alpha, d);
         }
         if (asymptotic) {
             const TCoef c = TableEntry(kModified, alpha, d);
@@ -152,7 +152,7 @@ double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, dou
             // indistinguishable and cheaper.
             const double f = m * (d + 1) <= kJmax ? m : kInf;
             const double z0 = Sz(0.0, f, alpha, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, s, f, alpha, d);
+            return z0 * z0 * bigM / BasicSum(lags, bigM, s, f, alpha, d);
         }
         if (asymptotic) {
             const TCoef c = TableEntry(kUnmodified, alpha, d);
@@ -167,7 +167,7 @@ double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, dou
         const double z0Approx = b.A0 + b.A1 * std::log(m);
         if (exact) {
             const double z0 = Sz(0.0, m, 1, d);
-            return z0 * z0 * bigM / BasicSum(J, bigM, s, m, 1, d);
+            return z0 * z0 * bigM / BasicSum(lags, bigM, s, m, 1, d);
         }
         if (asymptotic) {
             const TCoef c = TableEntry(kUnmodified, 1, d);

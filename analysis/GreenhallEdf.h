@@ -15,6 +15,7 @@
 
 enum class TVarianceFilter { Unmodified, Modified };
 
-/// EDF for power-law noise exponent Alpha (2 white PM ... -4), or 0 when the
-/// combination is not defined (Alpha + 2 Order <= 1, no terms).
-double GreenhallEdf(int alpha, int order, int64_t M, TVarianceFilter filter, double s, int64_t terms);
+/// EDF at averaging factor m (factor) for power-law noise exponent alpha
+/// (2 white PM ... -4), or 0 when the combination is not defined
+/// (alpha + 2 order <= 1, no terms).
+double GreenhallEdf(int alpha, int order, int64_t factor, TVarianceFilter filter, double s, int64_t terms);

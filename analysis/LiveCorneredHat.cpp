@@ -47,12 +47,12 @@ int64_t TLiveCorneredHat::PointsFor(int channels)
 }
 
 TLiveHat TLiveCorneredHat::FromLive(const TLiveStability& live, const std::vector<int>& channels,
-                                    TDeviation d, double cf, int64_t Points)
+                                    TDeviation d, double cf, int64_t slots)
 {
     if (channels.size() < 2)
         return Compute(d, {}, {}, cf);
     // A short copy under the live stability's lock; the hat runs without it.
-    const int64_t points = Points > 0 ? Points : PointsFor(static_cast<int>(channels.size()));
+    const int64_t points = slots > 0 ? slots : PointsFor(static_cast<int>(channels.size()));
     std::vector<TPhaseData> phases = live.PhaseHistories(channels, points);
     if (phases.empty())
         return WhyNot(d, live.Run().Running ? "this report mode gives no phase against the time base"

@@ -43,8 +43,8 @@ public:
     static TLiveHat Compute(TDeviation d, const std::vector<TPhaseData>& phases,
                             const std::vector<std::string>& names, double cf);
 
-    /// The hat of Channels of the live run over its last Points slots
+    /// The hat of channels of the live run over its last slots
     /// (0: PointsFor the number of channels).
     static TLiveHat FromLive(const TLiveStability& live, const std::vector<int>& channels, TDeviation d,
-                             double cf, int64_t Points = 0);
+                             double cf, int64_t slots = 0);
 };

@@ -153,9 +153,9 @@ ZVAM_KERNEL void ModifiedDifferenceSquares(const TPhaseSeries& series, std::span
         out[k].SumSquares = totals[k].Value();
 }
 
-double ModifiedAllanVariance(const TTermSum& sum, int64_t M, double tau0)
+double ModifiedAllanVariance(const TTermSum& sum, int64_t factor, double tau0)
 {
-    const double m = static_cast<double>(M);
+    const double m = static_cast<double>(factor);
     return sum.SumSquares / (2.0 * m * m * m * m * tau0 * tau0 * static_cast<double>(sum.Terms));
 }
 

@@ -13,11 +13,11 @@
 /// (sum_{i=j}^{j+M-1} (x[i+2M] - 2x[i+M] + x[i]))^2.
 TTermSum ModifiedDifferenceSquares(const TPhaseSeries& series, int64_t m, int64_t stride);
 
-/// The same at stride 1 for every lag in Ms at once (Out[k] for Ms[k]).
+/// The same at stride 1 for every lag in ms at once (out[k] for ms[k]).
 void ModifiedDifferenceSquares(const TPhaseSeries& series, std::span<const int64_t> ms,
                                std::span<TTermSum> out);
 
-/// Modified Allan variance from such a sum: S / (2 M^4 Tau0^2 n).
-double ModifiedAllanVariance(const TTermSum& sum, int64_t M, double tau0);
+/// Modified Allan variance from such a sum at averaging factor m: S / (2 m^4 tau0^2 n).
+double ModifiedAllanVariance(const TTermSum& sum, int64_t factor, double tau0);
 /// Time variance tau^2/3 Mod sigma^2 from the same sum.
 double TimeVariance(const TTermSum& sum, int64_t m, double tau0);

@@ -40,11 +40,11 @@ std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& acc, TNoiseFamily fami
     return std::nullopt;
 }
 
-double TheoreticalB1(double n, int Mu)
+double TheoreticalB1(double n, int tauExponent)
 {
-    if (Mu == 0)
+    if (tauExponent == 0)
         return n * std::log(n) / (2.0 * (n - 1.0) * std::log(2.0));
-    const double mu = Mu;
+    const double mu = tauExponent;
     return n * (1.0 - std::pow(n, mu)) / (2.0 * (n - 1.0) * (1.0 - std::pow(2.0, mu)));
 }
 

@@ -34,8 +34,8 @@ int IdentifyNoise(const INoiseStatistics& acc, TNoiseFamily family, int64_t m,
 std::optional<int> Lag1NoiseAlpha(const INoiseStatistics& acc, TNoiseFamily family);
 /// B1 method alone, without the white/flicker PM split (returns 1 for "PM").
 std::optional<int> B1NoiseAlpha(const INoiseStatistics& acc);
-/// Expected B1 for N frequency values and sigma^2 ~ tau^Mu.
-double TheoreticalB1(double n, int Mu);
+/// Expected B1 for n frequency values and sigma^2 ~ tau^mu (mu: tauExponent).
+double TheoreticalB1(double n, int tauExponent);
 /// Expected Mod sigma^2 / sigma^2 at averaging factor M for white (Alpha 2)
 /// or flicker (Alpha 1) phase noise.
 double TheoreticalModRatio(int64_t m, int alpha);

@@ -1,5 +1,6 @@
 #include "analysis/PlainColumnsReader.h"
 
+#include "analysis/ColumnText.h"
 #include "analysis/StabilityInputError.h"
 
 #include <algorithm>
@@ -7,33 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool IsSeparator(char c)
-{
-    return IsBlank(c) || c == ',' || c == ';';
-}
-
-// One number at p ("+" allowed, "nan" too); the end of it, or nullptr when
-// there is none, it is infinite or something other than a separator follows.
-const char* ReadNumber(const char* p, const char* end, double& value)
-{
-    if (p != end && *p == '+')
-        ++p;
-    const auto [q, ec] = std::from_chars(p, end, value);
-    if (ec != std::errc() || std::isinf(value))
-        return nullptr;
-    if (q != end && !IsSeparator(*q) && *q != '#')
-        return nullptr;
-    return q;
-}
-
-} // namespace
+using columntext::IsBlank;
+using columntext::ReadNumber;
 
 TPlainColumnsReader::TPlainColumnsReader(const TOptions& options) : options_(options)
 {

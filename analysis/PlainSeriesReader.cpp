@@ -1,5 +1,6 @@
 #include "analysis/PlainSeriesReader.h"
 
+#include "analysis/ColumnText.h"
 #include "analysis/InputText.h"
 #include "analysis/StabilityInputError.h"
 
@@ -15,33 +16,14 @@ namespace {
 
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-bool IsColumnSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',' || c == ';';
-}
+using columntext::IsBlank;
+using columntext::IsColumnSeparator;
+using columntext::ReadNumber;
 
 std::string Shortest(double v)
 {
     char buf[32];
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
-
-// One number at p: an optional "+", then what from_chars takes ("nan" too).
-// Returns the end of it, or nullptr when there is no number or it is infinite.
-const char* ReadNumber(const char* p, const char* end, double& value)
-{
-    if (p != end && *p == '+')
-        ++p;
-    const auto [q, ec] = std::from_chars(p, end, value);
-    if (ec != std::errc() || std::isinf(value))
-        return nullptr;
-    if (q != end && !IsColumnSeparator(*q) && *q != '#' && *q != '\n' && *q != '\r')
-        return nullptr;
-    return q;
 }
 
 // "5,402": a whole number, a lone comma and a run of digits is a number
@@ -240,31 +222,31 @@ double Tau0FromComments(std::string_view text)
 
 TPlainSeriesReader::TPlainSeriesReader(const TOptions& options) : options_(options) {}
 
-void TPlainSeriesReader::Add(std::string_view Text, const std::string& name, const TReadProgress& Progress,
-                             const std::function<void(std::string_view)>& Done)
+void TPlainSeriesReader::Add(std::string_view text, const std::string& name, const TReadProgress& progress,
+                             const std::function<void(std::string_view)>& done)
 {
     if (files_.size() >= 65535)
         throw EStabilityInput(name + ": too many files");
     const auto fileIndex = static_cast<uint16_t>(files_.size());
     if (files_.empty())
-        commentTau0_ = Tau0FromComments(Text);
+        commentTau0_ = Tau0FromComments(text);
     files_.push_back(name);
-    const double density = LineDensity(Text);
-    const auto lines = static_cast<size_t>(std::min(static_cast<double>(Text.size()) * density * 1.1 + 16,
+    const double density = LineDensity(text);
+    const auto lines = static_cast<size_t>(std::min(static_cast<double>(text.size()) * density * 1.1 + 16,
                                                     static_cast<double>(options_.MaxPoints)));
 
     // Two pieces at once for a large file: the second starts after the line
     // break nearest the middle and goes into its own series, joined after.
     std::vector<TPiece> pieces(1);
-    pieces[0].Text = Text;
+    pieces[0].Text = text;
     pieces[0].Values = &values_;
     std::vector<double> secondValues;
-    if (Text.size() >= SplitSize && std::thread::hardware_concurrency() >= 2) {
-        const size_t cut = Text.find('\n', Text.size() / 2);
-        if (cut != std::string_view::npos && cut + 1 < Text.size()) {
+    if (text.size() >= SplitSize && std::thread::hardware_concurrency() >= 2) {
+        const size_t cut = text.find('\n', text.size() / 2);
+        if (cut != std::string_view::npos && cut + 1 < text.size()) {
             pieces.resize(2);
-            pieces[0].Text = Text.substr(0, cut + 1);
-            pieces[1].Text = Text.substr(cut + 1);
+            pieces[0].Text = text.substr(0, cut + 1);
+            pieces[1].Text = text.substr(cut + 1);
             pieces[1].Values = &secondValues;
             MakeRoom(secondValues,
                      static_cast<size_t>(static_cast<double>(pieces[1].Text.size()) * density * 1.1) + 16);
@@ -274,16 +256,16 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& name, con
     const int64_t maxPoints = options_.MaxPoints;
     std::thread helper;
     if (pieces.size() == 2)
-        helper = std::thread([&pieces, maxPoints, &Done] { ReadPiece(pieces[1], maxPoints, {}, Done); });
+        helper = std::thread([&pieces, maxPoints, &done] { ReadPiece(pieces[1], maxPoints, {}, done); });
     const double share =
-        static_cast<double>(Text.size()) / static_cast<double>(std::max<size_t>(pieces[0].Text.size(), 1));
-    std::function<void(size_t)> progress;
-    if (Progress)
-        progress = [&](size_t done) {
-            Progress(std::min(Text.size(), static_cast<size_t>(static_cast<double>(done) * share)),
-                     Text.size(), name);
+        static_cast<double>(text.size()) / static_cast<double>(std::max<size_t>(pieces[0].Text.size(), 1));
+    std::function<void(size_t)> pieceProgress;
+    if (progress)
+        pieceProgress = [&](size_t bytes) {
+            progress(std::min(text.size(), static_cast<size_t>(static_cast<double>(bytes) * share)),
+                     text.size(), name);
         };
-    ReadPiece(pieces[0], maxPoints, progress, Done);
+    ReadPiece(pieces[0], maxPoints, pieceProgress, done);
     if (helper.joinable())
         helper.join();
 
@@ -296,14 +278,14 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& name, con
         const bool needLines = piece.FailLine != 0 || !piece.Tags.empty() ||
                                (piece.Columns != 0 && columns_ != 0 && piece.Columns != columns_);
         if (k > 0 && needLines) {
-            for (const char* c = Text.data();
+            for (const char* c = text.data();
                  (c = static_cast<const char*>(
                       std::memchr(c, '\n', static_cast<size_t>(piece.Text.data() - c)))) != nullptr;
                  ++c)
                 ++firstLine;
         }
-        auto fail = [&](uint32_t line, const std::string& why, std::string_view text) {
-            std::string shown(text.substr(0, 100));
+        auto fail = [&](uint32_t line, const std::string& why, std::string_view excerpt) {
+            std::string shown(excerpt.substr(0, 100));
             for (char& c : shown)
                 if (static_cast<unsigned char>(c) < 32)
                     c = '?';
@@ -345,8 +327,8 @@ void TPlainSeriesReader::Add(std::string_view Text, const std::string& name, con
     }
     if (static_cast<int64_t>(values_.size()) > options_.MaxPoints)
         throw EStabilityInput(name + ": more than " + std::to_string(options_.MaxPoints) + " points");
-    if (Progress)
-        Progress(Text.size(), Text.size(), name);
+    if (progress)
+        progress(text.size(), text.size(), name);
 }
 
 TSeriesData TPlainSeriesReader::Finish()

@@ -32,11 +32,11 @@ public:
 
     /// Adds one file's values; files join in the order added. Throws
     /// EStabilityInput naming the file, line and text of a line that does not parse.
-    /// Done, when given, gets the stretches of Text read so far (from two
+    /// When given, done gets the stretches of text read so far (from two
     /// threads on a large file), which the caller may let go of: only the
     /// numbers are kept.
-    void Add(std::string_view Text, const std::string& name, const TReadProgress& Progress = {},
-             const std::function<void(std::string_view)>& Done = {});
+    void Add(std::string_view text, const std::string& name, const TReadProgress& progress = {},
+             const std::function<void(std::string_view)>& done = {});
 
     /// The series read. Throws EStabilityInput.
     TSeriesData Finish();

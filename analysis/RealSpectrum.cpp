@@ -20,17 +20,17 @@ struct TFftwFree {
 // a few thousand points, and the total deviations ask for the same lengths
 // again and again. Plans are executed on other arrays through FFTW's
 // new-array interface, which is safe from several threads at once.
-fftw_plan CachedPlan(size_t N, bool forward)
+fftw_plan CachedPlan(size_t length, bool forward)
 {
     static std::map<std::pair<size_t, bool>, fftw_plan> plans;
     // FFTW's planner is not reentrant (the spectra plan too); executing
     // distinct plans is.
     const std::lock_guard lock(FftwPlannerLock());
-    fftw_plan& plan = plans[{N, forward}];
+    fftw_plan& plan = plans[{length, forward}];
     if (!plan) {
-        std::unique_ptr<double, TFftwFree> real(fftw_alloc_real(N));
-        std::unique_ptr<fftw_complex, TFftwFree> complex(fftw_alloc_complex(N / 2 + 1));
-        const int n = static_cast<int>(N);
+        std::unique_ptr<double, TFftwFree> real(fftw_alloc_real(length));
+        std::unique_ptr<fftw_complex, TFftwFree> complex(fftw_alloc_complex(length / 2 + 1));
+        const int n = static_cast<int>(length);
         plan = forward ? fftw_plan_dft_r2c_1d(n, real.get(), complex.get(), FFTW_ESTIMATE)
                        : fftw_plan_dft_c2r_1d(n, complex.get(), real.get(), FFTW_ESTIMATE);
     }
@@ -109,9 +109,9 @@ std::vector<double> TRealSpectrum::Inverse(std::vector<std::complex<double>> spe
     return out;
 }
 
-std::vector<double> TRealSpectrum::LaggedProducts(std::span<const double> A, size_t lags) const
+std::vector<double> TRealSpectrum::LaggedProducts(std::span<const double> other, size_t lags) const
 {
-    std::vector<std::complex<double>> a = Forward(A, Size_);
+    std::vector<std::complex<double>> a = Forward(other, Size_);
     for (size_t k = 0; k < a.size(); ++k)
         a[k] = std::conj(a[k]) * Spectrum_[k];
     return Inverse(std::move(a), lags);

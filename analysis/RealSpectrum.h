@@ -15,9 +15,9 @@ public:
     /// and at least V's length.
     TRealSpectrum(std::span<const double> v, size_t minSize);
 
-    /// C[d] = sum_k A[k] V[k+d] for d < Lags. Exact (to rounding) when the
-    /// padded length is at least |A| + |V|.
-    std::vector<double> LaggedProducts(std::span<const double> A, size_t lags) const;
+    /// C[d] = sum_k A[k] V[k+d] for d < lags, A being other. Exact (to
+    /// rounding) when the padded length is at least |A| + |V|.
+    std::vector<double> LaggedProducts(std::span<const double> other, size_t lags) const;
     /// C[d] = sum_k V[k] V[k+d] for d < Lags.
     std::vector<double> AutoProducts(size_t lags) const;
     /// (V * V)[s] for s < Count: the self-convolution, exact when the padded

@@ -88,8 +88,8 @@ public:
     }
 
     /// The sum over all windows of one run, its transform and lagged
-    /// products R[d] = sum_t v_t v_{t+d} (d < the run's length) given.
-    double Segment(std::span<const double> v, const TRealSpectrum& spectrum, std::span<const double> R) const;
+    /// products r[d] = sum_t v_t v_{t+d} (d < the run's length) given.
+    double Segment(std::span<const double> v, const TRealSpectrum& spectrum, std::span<const double> r) const;
 
 private:
     double Rho(int64_t d) const { return d < P_ ? Rho_[static_cast<size_t>(d)] : 0.0; }
@@ -140,7 +140,7 @@ void TWindowSums::Ramp()
 }
 
 double TWindowSums::Segment(std::span<const double> v, const TRealSpectrum& spectrum,
-                            std::span<const double> R) const
+                            std::span<const double> r) const
 {
     const int64_t n = static_cast<int64_t>(v.size());
     const int64_t p = P_;
@@ -148,7 +148,6 @@ double TWindowSums::Segment(std::span<const double> v, const TRealSpectrum& spec
     auto weight = [](int64_t d) { return d == 0 ? 1.0 : 2.0; };
 
     // Interior: every pair at lag d < 3m counted as often as full windows hold it.
-    const std::span<const double> r = R;
     double total = 0.0;
     for (int64_t d = 0; d < p; ++d) {
         const double kappa = Phi(2 * p - 1 - d) - Phi(d - 1);

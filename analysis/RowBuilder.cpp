@@ -135,13 +135,13 @@ TRowBuilder::TNoise TRowBuilder::Alpha(TDeviation d, int64_t m, int64_t stride) 
             from};
 }
 
-std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t M, int64_t Stride) const
+std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t factor, int64_t rowStride) const
 {
     TStabilityRow row;
-    row.Af = M;
-    row.Tau = static_cast<double>(M) * Tau0_;
+    row.Af = factor;
+    row.Tau = static_cast<double>(factor) * Tau0_;
     if (d == TDeviation::Tierms) {
-        const TTermSum tie = TieSquares(Series_, M);
+        const TTermSum tie = TieSquares(Series_, factor);
         if (tie.Terms == 0)
             return std::nullopt;
         row.N = tie.Terms;
@@ -150,7 +150,7 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t M, int64_t S
         return row;
     }
     if (d == TDeviation::Mtie) {
-        const TMtie r = Mtie(Series_, M);
+        const TMtie r = Mtie(Series_, factor);
         if (r.Windows == 0)
             return std::nullopt;
         row.N = r.Windows;
@@ -162,66 +162,67 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t M, int64_t S
     TTermSum sum;
     double variance = 0.0;
     double edf = 0.0;
-    const TNoise noise = Alpha(d, M, Stride);
+    const TNoise noise = Alpha(d, factor, rowStride);
     const int alpha = noise.Alpha;
     row.AlphaAf = noise.From;
-    const double m = static_cast<double>(M);
+    const double m = static_cast<double>(factor);
     switch (d) {
     case TDeviation::Adev:
     case TDeviation::Oadev: {
-        const int64_t stride = d == TDeviation::Adev ? M : Stride;
-        sum = Prepared(M, stride).value_or(TTermSum{});
+        const int64_t stride = d == TDeviation::Adev ? factor : rowStride;
+        sum = Prepared(factor, stride).value_or(TTermSum{});
         if (sum.Terms == 0)
-            sum = SecondDifferenceSquares(Series_, M, stride);
+            sum = SecondDifferenceSquares(Series_, factor, stride);
         if (sum.Terms == 0)
             return std::nullopt;
-        variance = AllanVariance(sum, M, Tau0_);
-        edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Unmodified, m / static_cast<double>(stride),
+        variance = AllanVariance(sum, factor, Tau0_);
+        edf = GreenhallEdf(alpha, 2, factor, TVarianceFilter::Unmodified, m / static_cast<double>(stride),
                            sum.Terms);
         break;
     }
     case TDeviation::Mdev:
     case TDeviation::Tdev:
-        sum = Prepared(M, Stride).value_or(TTermSum{});
+        sum = Prepared(factor, rowStride).value_or(TTermSum{});
         if (sum.Terms == 0)
-            sum = ModifiedDifferenceSquares(Series_, M, Stride);
+            sum = ModifiedDifferenceSquares(Series_, factor, rowStride);
         if (sum.Terms == 0)
             return std::nullopt;
-        variance = d == TDeviation::Mdev ? ModifiedAllanVariance(sum, M, Tau0_) : TimeVariance(sum, M, Tau0_);
-        edf =
-            GreenhallEdf(alpha, 2, M, TVarianceFilter::Modified, m / static_cast<double>(Stride), sum.Terms);
+        variance = d == TDeviation::Mdev ? ModifiedAllanVariance(sum, factor, Tau0_)
+                                         : TimeVariance(sum, factor, Tau0_);
+        edf = GreenhallEdf(alpha, 2, factor, TVarianceFilter::Modified, m / static_cast<double>(rowStride),
+                           sum.Terms);
         break;
     case TDeviation::Hdev:
     case TDeviation::Ohdev: {
-        const int64_t stride = d == TDeviation::Hdev ? M : Stride;
-        sum = Prepared(M, stride).value_or(TTermSum{});
+        const int64_t stride = d == TDeviation::Hdev ? factor : rowStride;
+        sum = Prepared(factor, stride).value_or(TTermSum{});
         if (sum.Terms == 0)
-            sum = ThirdDifferenceSquares(Series_, M, stride);
+            sum = ThirdDifferenceSquares(Series_, factor, stride);
         if (sum.Terms == 0)
             return std::nullopt;
-        variance = HadamardVariance(sum, M, Tau0_);
-        edf = GreenhallEdf(alpha, 3, M, TVarianceFilter::Unmodified, m / static_cast<double>(stride),
+        variance = HadamardVariance(sum, factor, Tau0_);
+        edf = GreenhallEdf(alpha, 3, factor, TVarianceFilter::Unmodified, m / static_cast<double>(stride),
                            sum.Terms);
         break;
     }
     case TDeviation::Totdev: {
-        sum = Reflected().SecondDifferenceSquares(M);
+        sum = Reflected().SecondDifferenceSquares(factor);
         if (sum.Terms == 0)
             return std::nullopt;
-        variance = TotalVariance(sum, M, Tau0_);
+        variance = TotalVariance(sum, factor, Tau0_);
         // The EDF counts the points the terms can use, not the span of the
         // record: 200 points spread over 1000 carry 200 points' worth.
-        edf = TotalVarianceEdf(alpha, Series_.ValidPoints(), M);
+        edf = TotalVarianceEdf(alpha, Series_.ValidPoints(), factor);
         if (!(edf > 0.0))
-            edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Unmodified, m,
-                               std::max<int64_t>(1, Series_.ValidPoints() - 2 * M));
+            edf = GreenhallEdf(alpha, 2, factor, TVarianceFilter::Unmodified, m,
+                               std::max<int64_t>(1, Series_.ValidPoints() - 2 * factor));
         break;
     }
     case TDeviation::Mtie:
     case TDeviation::Tierms:
         break;
     default: {
-        const auto r = NewFamilyRow(d, M, alpha);
+        const auto r = NewFamilyRow(d, factor, alpha);
         if (!r)
             return std::nullopt;
         sum = r->Sum;
@@ -229,7 +230,7 @@ std::optional<TStabilityRow> TRowBuilder::Row(TDeviation d, int64_t M, int64_t S
         edf = r->Edf;
         row.Tau = r->Tau;
         if (d == TDeviation::Theoh)
-            row.Part = M > TheoHybridAllanLimit(Series_.Size()) ? TDeviation::Theobr : TDeviation::Oadev;
+            row.Part = factor > TheoHybridAllanLimit(Series_.Size()) ? TDeviation::Theobr : TDeviation::Oadev;
         break;
     }
     }
@@ -267,29 +268,30 @@ std::vector<TStabilityRow> TRowBuilder::MtieOctaveRows(const std::vector<int64_t
     return rows;
 }
 
-std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation d, int64_t M, int alpha) const
+std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation d, int64_t factor,
+                                                                   int alpha) const
 {
     TVarianceEdf r;
-    r.Tau = static_cast<double>(M) * Tau0_;
+    r.Tau = static_cast<double>(factor) * Tau0_;
     const int64_t points = Series_.ValidPoints();
-    const double m = static_cast<double>(M);
+    const double m = static_cast<double>(factor);
     switch (d) {
     case TDeviation::Mtotdev:
     case TDeviation::Ttotdev:
-        r.Sum = PhaseSubsequences().Squares(M);
+        r.Sum = PhaseSubsequences().Squares(factor);
         if (r.Sum.Terms == 0)
             return std::nullopt;
-        r.Variance = d == TDeviation::Mtotdev ? ModifiedTotalVariance(r.Sum, M, Tau0_)
-                                              : TimeTotalVariance(r.Sum, M, Tau0_);
+        r.Variance = d == TDeviation::Mtotdev ? ModifiedTotalVariance(r.Sum, factor, Tau0_)
+                                              : TimeTotalVariance(r.Sum, factor, Tau0_);
         // Stable32's limits for the modified total deviations follow the
         // modified Allan variance's EDF (Greenhall) over the same terms at
         // the short taus of its tables; we take it at every tau.
-        r.Edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Modified, m, r.Sum.Terms);
+        r.Edf = GreenhallEdf(alpha, 2, factor, TVarianceFilter::Modified, m, r.Sum.Terms);
         break;
     case TDeviation::Htotdev:
         // At m = 1 the subsequences are too short to detrend; Stable32 prints
         // the overlapping Hadamard deviation there.
-        if (M == 1) {
+        if (factor == 1) {
             r.Sum = ThirdDifferenceSquares(Series_, 1, 1);
             if (r.Sum.Terms == 0)
                 return std::nullopt;
@@ -297,40 +299,40 @@ std::optional<TRowBuilder::TVarianceEdf> TRowBuilder::NewFamilyRow(TDeviation d,
             r.Edf = GreenhallEdf(alpha, 3, 1, TVarianceFilter::Unmodified, 1.0, r.Sum.Terms);
             break;
         }
-        r.Sum = HadamardTotal().Squares(M);
+        r.Sum = HadamardTotal().Squares(factor);
         if (r.Sum.Terms == 0)
             return std::nullopt;
         r.Variance = HadamardTotalVariance(r.Sum) * HadamardTotalBiasFactor(alpha);
-        r.Edf = HadamardTotalVarianceEdf(alpha, points, M);
+        r.Edf = HadamardTotalVarianceEdf(alpha, points, factor);
         if (!(r.Edf > 0.0))
-            r.Edf = GreenhallEdf(alpha, 3, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
+            r.Edf = GreenhallEdf(alpha, 3, factor, TVarianceFilter::Unmodified, m, r.Sum.Terms);
         break;
     case TDeviation::Theoh:
-        if (M <= TheoHybridAllanLimit(Series_.Size())) {
-            r.Sum = SecondDifferenceSquares(Series_, M, 1);
+        if (factor <= TheoHybridAllanLimit(Series_.Size())) {
+            r.Sum = SecondDifferenceSquares(Series_, factor, 1);
             if (r.Sum.Terms == 0)
                 return std::nullopt;
-            r.Variance = AllanVariance(r.Sum, M, Tau0_);
-            r.Edf = GreenhallEdf(alpha, 2, M, TVarianceFilter::Unmodified, m, r.Sum.Terms);
+            r.Variance = AllanVariance(r.Sum, factor, Tau0_);
+            r.Edf = GreenhallEdf(alpha, 2, factor, TVarianceFilter::Unmodified, m, r.Sum.Terms);
             break;
         }
         [[fallthrough]];
     case TDeviation::Theo1:
     case TDeviation::Theobr: {
-        if (M % 2 != 0)
+        if (factor % 2 != 0)
             return std::nullopt;
-        r.Sum = Theo1Sums().Squares(M);
+        r.Sum = Theo1Sums().Squares(factor);
         if (r.Sum.Terms == 0)
             return std::nullopt;
         r.Tau = 0.75 * r.Tau;
-        const double theo = Theo1Variance(r.Sum, M, Tau0_);
+        const double theo = Theo1Variance(r.Sum, factor, Tau0_);
         if (d == TDeviation::Theo1)
             r.Variance = theo * Theo1BiasFactor(alpha);
         else if (const auto ratio = TheoRatio())
             r.Variance = theo * *ratio;
         else
             return std::nullopt;
-        r.Edf = Theo1Edf(alpha, points, M);
+        r.Edf = Theo1Edf(alpha, points, factor);
         break;
     }
     default:

@@ -26,7 +26,7 @@ public:
     {
     }
 
-    std::optional<TStabilityRow> Row(TDeviation d, int64_t M, int64_t Stride) const;
+    std::optional<TStabilityRow> Row(TDeviation d, int64_t factor, int64_t stride) const;
     std::vector<TStabilityRow> MtieOctaveRows(const std::vector<int64_t>& factors) const;
     /// Computes, for all factors at once, the noise statistics and the
     /// stride-1 sums of an overlapping estimator (one sweep over the record);
@@ -43,7 +43,7 @@ private:
         std::optional<int64_t> From; ///< as TStabilityRow::AlphaAf
     };
     TNoise Alpha(TDeviation d, int64_t m, int64_t stride) const;
-    /// The total and Theo deviations: variance and EDF at M for noise Alpha;
+    /// The total and Theo deviations: variance and EDF at factor for noise alpha;
     /// nullopt where no term fits.
     struct TVarianceEdf {
         TTermSum Sum;
@@ -51,7 +51,7 @@ private:
         double Edf = 0.0;
         double Tau = 0.0;
     };
-    std::optional<TVarianceEdf> NewFamilyRow(TDeviation d, int64_t M, int alpha) const;
+    std::optional<TVarianceEdf> NewFamilyRow(TDeviation d, int64_t factor, int alpha) const;
     const TTheo1Sums& Theo1Sums() const
     {
         if (!Theo1Sums_)

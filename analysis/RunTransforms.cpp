@@ -4,25 +4,25 @@
 
 namespace {
 
-std::vector<double> WithoutLine(std::span<const double> V)
+std::vector<double> WithoutLine(std::span<const double> values)
 {
-    const double n = static_cast<double>(V.size());
+    const double n = static_cast<double>(values.size());
     const double tMean = (n - 1.0) / 2.0;
     double vMean = 0.0;
-    for (double v : V)
+    for (double v : values)
         vMean += v;
     vMean /= n;
     double stv = 0.0;
     double stt = 0.0;
-    for (size_t i = 0; i < V.size(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
         const double t = static_cast<double>(i) - tMean;
-        stv += t * (V[i] - vMean);
+        stv += t * (values[i] - vMean);
         stt += t * t;
     }
     const double slope = stt > 0.0 ? stv / stt : 0.0;
-    std::vector<double> out(V.size());
-    for (size_t i = 0; i < V.size(); ++i)
-        out[i] = (V[i] - vMean) - slope * (static_cast<double>(i) - tMean);
+    std::vector<double> out(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        out[i] = (values[i] - vMean) - slope * (static_cast<double>(i) - tMean);
     return out;
 }
 

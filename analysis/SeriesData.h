@@ -26,7 +26,7 @@ struct TSeriesData {
 };
 
 /// Reading progress: bytes done of the current file, its size, its name.
-using TReadProgress = std::function<void(size_t Done, size_t Total, const std::string& Name)>;
+using TReadProgress = std::function<void(size_t done, size_t total, const std::string& name)>;
 
 /// Number of runs of NaN in a series.
 int64_t CountNanRuns(const std::vector<double>& values);

@@ -36,11 +36,11 @@ double Median(std::vector<double> v)
     return 0.5 * (upper + *std::max_element(v.begin(), mid));
 }
 
-std::vector<double> Present(const std::vector<double>& V)
+std::vector<double> Present(const std::vector<double>& values)
 {
     std::vector<double> out;
-    out.reserve(V.size());
-    for (double v : V)
+    out.reserve(values.size());
+    for (double v : values)
         if (std::isfinite(v))
             out.push_back(v);
     return out;

@@ -40,7 +40,7 @@ bool IsMtieOctaveSet(const std::vector<int64_t>& f)
 
 } // namespace
 
-TPhaseData PhaseFromFrequency(std::span<const double> Y, double tau0, int64_t gaps)
+TPhaseData PhaseFromFrequency(std::span<const double> frequency, double tau0, int64_t gaps)
 {
     // A missing frequency value leaves the phase step over its interval
     // unknown: the phase point after it is missing, and the phase carries on
@@ -49,10 +49,10 @@ TPhaseData PhaseFromFrequency(std::span<const double> Y, double tau0, int64_t ga
     TPhaseData out;
     out.Tau0 = tau0;
     out.Gaps = gaps;
-    out.X.reserve(Y.size() + 1);
+    out.X.reserve(frequency.size() + 1);
     double x = 0.0;
     out.X.push_back(0.0);
-    for (double y : Y) {
+    for (double y : frequency) {
         if (std::isnan(y)) {
             out.X.push_back(NAN);
             continue;

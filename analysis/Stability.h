@@ -9,7 +9,7 @@
 
 /// Phase (time error, s) from fractional frequency y at spacing tau0:
 /// x(0) = 0, x(i+1) = x(i) + y(i) tau0. A NaN in y makes a gap in x.
-TPhaseData PhaseFromFrequency(std::span<const double> Y, double tau0, int64_t gaps = 0);
+TPhaseData PhaseFromFrequency(std::span<const double> frequency, double tau0, int64_t gaps = 0);
 
 /// The averaging factors a selection yields for a series of Points phase
 /// points and a deviation, limited to the largest factor Stable32 uses.

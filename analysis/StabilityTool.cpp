@@ -393,7 +393,7 @@ std::vector<TStabilityResult> HatTraces(const std::vector<THatResult>& hats)
 }
 
 TPhaseData ReadStabilityInput(const TStabilityToolOptions& options, const TReadProgress& progress,
-                              std::vector<std::string>& notes, TDataSummary* Summary, double* nominal)
+                              std::vector<std::string>& notes, TDataSummary* summaryOut, double* nominal)
 {
     if (options.Files.empty())
         throw EStabilityInput("no input file");
@@ -408,8 +408,8 @@ TPhaseData ReadStabilityInput(const TStabilityToolOptions& options, const TReadP
     if (!(series.Tau0 > 0) || !std::isfinite(series.Tau0))
         throw EStabilityInput("tau0 " + Shortest(series.Tau0) + " s is not positive");
     const TDataSummary summary = PrepareSeries(series, WithStampRange(options, series));
-    if (Summary)
-        *Summary = summary;
+    if (summaryOut)
+        *summaryOut = summary;
     TrimMissingEnds(series);
 
     TPhaseData data;

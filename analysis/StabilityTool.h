@@ -33,11 +33,11 @@ struct TStabilityToolRun {
 
 /// Reads the files of the options (plain series or the program's logs, by
 /// their contents) into one phase series, prepared as the options ask (range,
-/// outliers, removal); Summary, when given, gets the record's statistics;
-/// Nominal, when given, receives the log's nominal frequency (0 for plain
+/// outliers, removal); summaryOut, when given, gets the record's statistics;
+/// nominal, when given, receives the log's nominal frequency (0 for plain
 /// files). Throws EStabilityInput.
 TPhaseData ReadStabilityInput(const TStabilityToolOptions& options, const TReadProgress& progress,
-                              std::vector<std::string>& notes, TDataSummary* Summary = nullptr,
+                              std::vector<std::string>& notes, TDataSummary* summaryOut = nullptr,
                               double* nominal = nullptr);
 
 /// With --hat: the sources' phases against their common reference, on one

@@ -163,7 +163,7 @@ struct TStreamingStability::TState {
     }
 
     /// Count (at most kBatch) points; a NaN or an infinity is a gap.
-    void AddBatch(const double* X, size_t count)
+    void AddBatch(const double* points, size_t count)
     {
         if (Fill + count > Lin.size()) {
             std::copy(Lin.begin() + static_cast<std::ptrdiff_t>(Fill - kHistory),
@@ -172,7 +172,7 @@ struct TStreamingStability::TState {
         }
         const int64_t first = N;
         for (size_t i = 0; i < count; ++i) {
-            const double x = std::isfinite(X[i]) ? X[i] : NAN;
+            const double x = std::isfinite(points[i]) ? points[i] : NAN;
             AddOne(x);
             Lin[Fill + i] = std::isnan(x) ? 0.0 : x;
             GapAfter[i] = LastGap;

@@ -18,7 +18,7 @@ constexpr double RiseNoiseMs = 1e-3;
 } // namespace
 
 std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& stampMs,
-                                           const std::vector<int64_t>& Known, double tau0)
+                                           const std::vector<int64_t>& knownMissing, double tau0)
 {
     const size_t n = stampMs.size();
     std::vector<int64_t> missing(n, 0);
@@ -34,8 +34,8 @@ std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& stampMs,
     std::vector<double> delay(n);
     double known = 0;
     for (size_t j = 0; j < n; ++j) {
-        if (j < Known.size())
-            known += static_cast<double>(Known[j]);
+        if (j < knownMissing.size())
+            known += static_cast<double>(knownMissing[j]);
         delay[j] = static_cast<double>(stampMs[j] - stampMs[0]) - (static_cast<double>(j) + known) * tauMs;
     }
 

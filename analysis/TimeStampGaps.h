@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-/// Points missing before each record (element 0 is always 0). StampMs are the
-/// records' stamps in ms, Known the points already known to be missing before
-/// each record (empty, or one per record); they are not counted again.
+/// Points missing before each record (element 0 is always 0). stampMs are the
+/// records' stamps in ms, knownMissing the points already known to be missing
+/// before each record (empty, or one per record); they are not counted again.
 std::vector<int64_t> MissingFromTimeStamps(const std::vector<int64_t>& stampMs,
-                                           const std::vector<int64_t>& Known, double tau0);
+                                           const std::vector<int64_t>& knownMissing, double tau0);

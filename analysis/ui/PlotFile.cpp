@@ -43,7 +43,7 @@ void PlaceLegendBeside(QCustomPlot* plot, const QFont& font)
 }
 
 QString RenderPlotFile(const QString& fileName, int width, int height, const QString& title,
-                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& make)
+                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& holder)>& make)
 {
     if (width < 100 || height < 100 || width > 20000 || height > 20000)
         return QStringLiteral("plot size %1 x %2 is outside 100 .. 20000 pixels").arg(width).arg(height);

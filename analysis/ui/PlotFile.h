@@ -24,4 +24,4 @@ void PlaceLegendBeside(QCustomPlot* plot, const QFont& font);
 /// plot) and writes the plot to FileName (".png" or ".svg", any case) at
 /// Width x Height pixels. Returns an empty text, or why nothing was written.
 QString RenderPlotFile(const QString& fileName, int width, int height, const QString& title,
-                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& Holder)>& make);
+                       const std::function<QCustomPlot*(std::unique_ptr<QWidget>& holder)>& make);

@@ -1,4 +1,5 @@
 #include "analysis/CorneredHat.h"
+#include "tests/analysis/WhiteFmPhase.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +8,20 @@
 
 namespace {
 
-// White frequency noise whose Allan deviation at tau0 = 1 s is Level: the
-// fractional frequency of each second is normal with that deviation, and the
-// phase is its running sum.
-std::vector<double> WhiteFmPhase(double Level, size_t Points, std::mt19937_64& Rng)
-{
-    std::normal_distribution<double> normal(0.0, Level);
-    std::vector<double> x(Points);
-    double sum = 0.0;
-    for (size_t k = 0; k < Points; ++k) {
-        x[k] = sum;
-        sum += normal(Rng);
-    }
-    return x;
-}
+using hattest::WhiteFmPhase;
 
 // Each source's phase against a reference oscillator of level RefLevel.
-std::vector<TPhaseData> Measure(const std::vector<double>& Levels, double RefLevel, size_t Points,
-                                uint64_t Seed)
+std::vector<TPhaseData> Measure(const std::vector<double>& levels, double refLevel, size_t points,
+                                uint64_t seed)
 {
-    std::mt19937_64 rng(Seed);
-    const std::vector<double> ref = WhiteFmPhase(RefLevel, Points, rng);
+    std::mt19937_64 rng(seed);
+    const std::vector<double> ref = WhiteFmPhase(refLevel, points, rng);
     std::vector<TPhaseData> out;
-    for (double level : Levels) {
+    for (double level : levels) {
         TPhaseData d;
         d.Tau0 = 1.0;
-        d.X = WhiteFmPhase(level, Points, rng);
-        for (size_t k = 0; k < Points; ++k)
+        d.X = WhiteFmPhase(level, points, rng);
+        for (size_t k = 0; k < points; ++k)
             d.X[k] -= ref[k];
         out.push_back(std::move(d));
     }
@@ -51,11 +39,11 @@ TTauSelection Octave()
 struct TCoverage {
     int Inside = 0;
     int Checked = 0;
-    void Add(const TStabilityRow& Row, double Expected)
+    void Add(const TStabilityRow& row, double expected)
     {
         ++Checked;
-        const bool aboveMin = !Row.Min || *Row.Min <= Expected;
-        const bool belowMax = Row.Max && *Row.Max >= Expected;
+        const bool aboveMin = !row.Min || *row.Min <= expected;
+        const bool belowMax = row.Max && *row.Max >= expected;
         if (aboveMin && belowMax)
             ++Inside;
     }

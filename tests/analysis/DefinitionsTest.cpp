@@ -16,12 +16,12 @@ namespace {
 
 using TX = std::vector<double>;
 
-bool Complete(const TX& X, int64_t First, int64_t Last)
+bool Complete(const TX& x, int64_t first, int64_t last)
 {
-    if (First < 0 || Last >= static_cast<int64_t>(X.size()))
+    if (first < 0 || last >= static_cast<int64_t>(x.size()))
         return false;
-    for (int64_t i = First; i <= Last; ++i)
-        if (std::isnan(X[static_cast<size_t>(i)]))
+    for (int64_t i = first; i <= last; ++i)
+        if (std::isnan(x[static_cast<size_t>(i)]))
             return false;
     return true;
 }
@@ -31,67 +31,67 @@ struct TPlain {
     int64_t N = 0;
 };
 
-double At(const TX& X, int64_t I)
+double At(const TX& x, int64_t i)
 {
-    return X[static_cast<size_t>(I)];
+    return x[static_cast<size_t>(i)];
 }
 
-TPlain Allan(const TX& X, int64_t M, double Tau0, int64_t Stride)
+TPlain Allan(const TX& x, int64_t m, double tau0, int64_t stride)
 {
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + 2 * M < static_cast<int64_t>(X.size()); i += Stride)
-        if (Complete(X, i, i + 2 * M)) {
-            const double d = At(X, i + 2 * M) - 2 * At(X, i + M) + At(X, i);
+    for (int64_t i = 0; i + 2 * m < static_cast<int64_t>(x.size()); i += stride)
+        if (Complete(x, i, i + 2 * m)) {
+            const double d = At(x, i + 2 * m) - 2 * At(x, i + m) + At(x, i);
             s += d * d;
             ++n;
         }
-    const double tau = M * Tau0;
+    const double tau = m * tau0;
     return {std::sqrt(s / (2 * tau * tau * n)), n};
 }
 
-TPlain Hadamard(const TX& X, int64_t M, double Tau0, int64_t Stride)
+TPlain Hadamard(const TX& x, int64_t m, double tau0, int64_t stride)
 {
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + 3 * M < static_cast<int64_t>(X.size()); i += Stride)
-        if (Complete(X, i, i + 3 * M)) {
-            const double d = At(X, i + 3 * M) - 3 * At(X, i + 2 * M) + 3 * At(X, i + M) - At(X, i);
+    for (int64_t i = 0; i + 3 * m < static_cast<int64_t>(x.size()); i += stride)
+        if (Complete(x, i, i + 3 * m)) {
+            const double d = At(x, i + 3 * m) - 3 * At(x, i + 2 * m) + 3 * At(x, i + m) - At(x, i);
             s += d * d;
             ++n;
         }
-    const double tau = M * Tau0;
+    const double tau = m * tau0;
     return {std::sqrt(s / (6 * tau * tau * n)), n};
 }
 
-TPlain Modified(const TX& X, int64_t M, double Tau0)
+TPlain Modified(const TX& x, int64_t m, double tau0)
 {
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t j = 0; j + 3 * M - 1 < static_cast<int64_t>(X.size()); ++j)
-        if (Complete(X, j, j + 3 * M - 1)) {
+    for (int64_t j = 0; j + 3 * m - 1 < static_cast<int64_t>(x.size()); ++j)
+        if (Complete(x, j, j + 3 * m - 1)) {
             double inner = 0.0;
-            for (int64_t i = j; i < j + M; ++i)
-                inner += At(X, i + 2 * M) - 2 * At(X, i + M) + At(X, i);
+            for (int64_t i = j; i < j + m; ++i)
+                inner += At(x, i + 2 * m) - 2 * At(x, i + m) + At(x, i);
             s += inner * inner;
             ++n;
         }
-    const double tau = M * Tau0;
-    return {std::sqrt(s / (2 * M * M * tau * tau * n)), n};
+    const double tau = m * tau0;
+    return {std::sqrt(s / (2 * m * m * tau * tau * n)), n};
 }
 
-TPlain Total(const TX& Record, int64_t M, double Tau0)
+TPlain Total(const TX& record, int64_t m, double tau0)
 {
     // The record runs from its first to its last valid point; reflected
     // about those: x*(1-j) = 2x(1) - x(1+j), x*(N+j) = 2x(N) - x(N-j),
     // centres 2 .. N-1.
-    size_t first = 0, last = Record.size() - 1;
-    while (std::isnan(Record[first]))
+    size_t first = 0, last = record.size() - 1;
+    while (std::isnan(record[first]))
         ++first;
-    while (std::isnan(Record[last]))
+    while (std::isnan(record[last]))
         --last;
-    const TX X(Record.begin() + static_cast<std::ptrdiff_t>(first),
-               Record.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const TX X(record.begin() + static_cast<std::ptrdiff_t>(first),
+               record.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     const int64_t n = static_cast<int64_t>(X.size());
     auto ext = [&](int64_t i) {
         if (i < 0)
@@ -104,36 +104,36 @@ TPlain Total(const TX& Record, int64_t M, double Tau0)
     int64_t terms = 0;
     for (int64_t c = 1; c <= n - 2; ++c) {
         bool ok = true;
-        for (int64_t i = c - M; i <= c + M; ++i)
+        for (int64_t i = c - m; i <= c + m; ++i)
             ok = ok && !std::isnan(ext(i));
         if (!ok)
             continue;
-        const double d = ext(c - M) - 2 * ext(c) + ext(c + M);
+        const double d = ext(c - m) - 2 * ext(c) + ext(c + m);
         s += d * d;
         ++terms;
     }
-    const double tau = M * Tau0;
+    const double tau = m * tau0;
     return {std::sqrt(s / (2 * tau * tau * terms)), terms};
 }
 
 // One subsequence of 3M points at N: detrended by the slope of its half
 // means, reflected to 9M points, the mean of the 6M squared averages of M
 // second differences. Nullopt when a point is missing.
-std::optional<double> ReflectedWindow(const TX& V, int64_t N, int64_t M)
+std::optional<double> ReflectedWindow(const TX& v, int64_t n, int64_t m)
 {
-    const int64_t p = 3 * M;
-    if (!Complete(V, N, N + p - 1))
+    const int64_t p = 3 * m;
+    if (!Complete(v, n, n + p - 1))
         return std::nullopt;
     const int64_t h = p / 2;
     double first = 0.0, last = 0.0;
     for (int64_t k = 0; k < h; ++k) {
-        first += At(V, N + k);
-        last += At(V, N + p - h + k);
+        first += At(v, n + k);
+        last += At(v, n + p - h + k);
     }
     const double slope = (last / h - first / h) / static_cast<double>(p - h);
     TX y(static_cast<size_t>(p));
     for (int64_t k = 0; k < p; ++k)
-        y[static_cast<size_t>(k)] = At(V, N + k) - slope * k;
+        y[static_cast<size_t>(k)] = At(v, n + k) - slope * k;
     TX e;
     for (int64_t k = p - 1; k >= 0; --k)
         e.push_back(At(y, k));
@@ -144,36 +144,36 @@ std::optional<double> ReflectedWindow(const TX& V, int64_t N, int64_t M)
     double s = 0.0;
     for (int64_t i = 0; i < 2 * p; ++i) {
         double z = 0.0;
-        for (int64_t j = i; j < i + M; ++j)
-            z += At(e, j + 2 * M) - 2 * At(e, j + M) + At(e, j);
-        z /= static_cast<double>(M);
+        for (int64_t j = i; j < i + m; ++j)
+            z += At(e, j + 2 * m) - 2 * At(e, j + m) + At(e, j);
+        z /= static_cast<double>(m);
         s += z * z;
     }
     return s / static_cast<double>(2 * p);
 }
 
-TPlain ModifiedTotal(const TX& X, int64_t M, double Tau0)
+TPlain ModifiedTotal(const TX& x, int64_t m, double tau0)
 {
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + 3 * M <= static_cast<int64_t>(X.size()); ++i)
-        if (const auto w = ReflectedWindow(X, i, M)) {
+    for (int64_t i = 0; i + 3 * m <= static_cast<int64_t>(x.size()); ++i)
+        if (const auto w = ReflectedWindow(x, i, m)) {
             s += *w;
             ++n;
         }
-    const double tau = M * Tau0;
+    const double tau = m * tau0;
     return {std::sqrt(s / (2 * tau * tau * n)), n};
 }
 
-TPlain HadamardTotal(const TX& X, int64_t M, double Tau0)
+TPlain HadamardTotal(const TX& x, int64_t m, double tau0)
 {
     TX y;
-    for (size_t i = 0; i + 1 < X.size(); ++i)
-        y.push_back((X[i + 1] - X[i]) / Tau0);
+    for (size_t i = 0; i + 1 < x.size(); ++i)
+        y.push_back((x[i + 1] - x[i]) / tau0);
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + 3 * M <= static_cast<int64_t>(y.size()); ++i)
-        if (const auto w = ReflectedWindow(y, i, M)) {
+    for (int64_t i = 0; i + 3 * m <= static_cast<int64_t>(y.size()); ++i)
+        if (const auto w = ReflectedWindow(y, i, m)) {
             s += *w;
             ++n;
         }
@@ -181,46 +181,46 @@ TPlain HadamardTotal(const TX& X, int64_t M, double Tau0)
 }
 
 // Theo1 with Stable32's white PM bias factor, 0.4 (the tests fix alpha 2).
-TPlain Theo1(const TX& X, int64_t M, double Tau0)
+TPlain Theo1(const TX& x, int64_t m, double tau0)
 {
     double s = 0.0;
     int64_t starts = 0;
-    for (int64_t i = 0; i + M < static_cast<int64_t>(X.size()); ++i) {
-        if (!Complete(X, i, i + M))
+    for (int64_t i = 0; i + m < static_cast<int64_t>(x.size()); ++i) {
+        if (!Complete(x, i, i + m))
             continue;
         ++starts;
-        for (int64_t d = 0; d < M / 2; ++d) {
-            const double t = (At(X, i) - At(X, i - d + M / 2)) + (At(X, i + M) - At(X, i + d + M / 2));
-            s += t * t / static_cast<double>(M / 2 - d);
+        for (int64_t d = 0; d < m / 2; ++d) {
+            const double t = (At(x, i) - At(x, i - d + m / 2)) + (At(x, i + m) - At(x, i + d + m / 2));
+            s += t * t / static_cast<double>(m / 2 - d);
         }
     }
-    const double tau = M * Tau0;
-    return {std::sqrt(0.4 * s / (0.75 * starts * tau * tau)), starts * (M / 2)};
+    const double tau = m * tau0;
+    return {std::sqrt(0.4 * s / (0.75 * starts * tau * tau)), starts * (m / 2)};
 }
 
-TPlain Tie(const TX& X, int64_t M)
+TPlain Tie(const TX& x, int64_t m)
 {
     double s = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + M < static_cast<int64_t>(X.size()); ++i)
-        if (!std::isnan(At(X, i)) && !std::isnan(At(X, i + M))) {
-            const double d = At(X, i + M) - At(X, i);
+    for (int64_t i = 0; i + m < static_cast<int64_t>(x.size()); ++i)
+        if (!std::isnan(At(x, i)) && !std::isnan(At(x, i + m))) {
+            const double d = At(x, i + m) - At(x, i);
             s += d * d;
             ++n;
         }
     return {std::sqrt(s / n), n};
 }
 
-TPlain MaxTie(const TX& X, int64_t M)
+TPlain MaxTie(const TX& x, int64_t m)
 {
     double best = 0.0;
     int64_t n = 0;
-    for (int64_t i = 0; i + M < static_cast<int64_t>(X.size()); ++i)
-        if (Complete(X, i, i + M)) {
-            double lo = At(X, i), hi = At(X, i);
-            for (int64_t k = i; k <= i + M; ++k) {
-                lo = std::min(lo, At(X, k));
-                hi = std::max(hi, At(X, k));
+    for (int64_t i = 0; i + m < static_cast<int64_t>(x.size()); ++i)
+        if (Complete(x, i, i + m)) {
+            double lo = At(x, i), hi = At(x, i);
+            for (int64_t k = i; k <= i + m; ++k) {
+                lo = std::min(lo, At(x, k));
+                hi = std::max(hi, At(x, k));
             }
             best = std::max(best, hi - lo);
             ++n;
@@ -228,50 +228,50 @@ TPlain MaxTie(const TX& X, int64_t M)
     return {best, n};
 }
 
-std::optional<TPlain> Plain(TDeviation D, const TX& X, int64_t M, double Tau0)
+std::optional<TPlain> Plain(TDeviation d, const TX& x, int64_t m, double tau0)
 {
     std::optional<TPlain> r;
-    switch (D) {
+    switch (d) {
     case TDeviation::Adev:
-        r = Allan(X, M, Tau0, M);
+        r = Allan(x, m, tau0, m);
         break;
     case TDeviation::Oadev:
-        r = Allan(X, M, Tau0, 1);
+        r = Allan(x, m, tau0, 1);
         break;
     case TDeviation::Mdev:
-        r = Modified(X, M, Tau0);
+        r = Modified(x, m, tau0);
         break;
     case TDeviation::Tdev:
-        r = Modified(X, M, Tau0);
-        r->Sigma *= M * Tau0 / std::sqrt(3.0);
+        r = Modified(x, m, tau0);
+        r->Sigma *= m * tau0 / std::sqrt(3.0);
         break;
     case TDeviation::Hdev:
-        r = Hadamard(X, M, Tau0, M);
+        r = Hadamard(x, m, tau0, m);
         break;
     case TDeviation::Ohdev:
-        r = Hadamard(X, M, Tau0, 1);
+        r = Hadamard(x, m, tau0, 1);
         break;
     case TDeviation::Totdev:
-        r = Total(X, M, Tau0);
+        r = Total(x, m, tau0);
         break;
     case TDeviation::Mtie:
-        r = MaxTie(X, M);
+        r = MaxTie(x, m);
         break;
     case TDeviation::Mtotdev:
-        r = ModifiedTotal(X, M, Tau0);
+        r = ModifiedTotal(x, m, tau0);
         break;
     case TDeviation::Ttotdev:
-        r = ModifiedTotal(X, M, Tau0);
-        r->Sigma *= M * Tau0 / std::sqrt(3.0);
+        r = ModifiedTotal(x, m, tau0);
+        r->Sigma *= m * tau0 / std::sqrt(3.0);
         break;
     case TDeviation::Htotdev:
-        r = M == 1 ? Hadamard(X, 1, Tau0, 1) : HadamardTotal(X, M, Tau0);
+        r = m == 1 ? Hadamard(x, 1, tau0, 1) : HadamardTotal(x, m, tau0);
         break;
     case TDeviation::Theo1:
-        r = Theo1(X, M, Tau0);
+        r = Theo1(x, m, tau0);
         break;
     case TDeviation::Tierms:
-        r = Tie(X, M);
+        r = Tie(x, m);
         break;
     case TDeviation::Theobr:
     case TDeviation::Theoh:
@@ -284,13 +284,13 @@ std::optional<TPlain> Plain(TDeviation D, const TX& X, int64_t M, double Tau0)
     return r;
 }
 
-TX RandomWalk(int N, uint64_t Seed)
+TX RandomWalk(int n, uint64_t seed)
 {
-    std::mt19937_64 rng(Seed);
+    std::mt19937_64 rng(seed);
     std::normal_distribution<double> g;
     TX x;
     double w = 0.0;
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < n; ++i) {
         w += g(rng);
         x.push_back(w + 0.3 * g(rng));
     }
@@ -302,19 +302,19 @@ constexpr TDeviation kAll[] = {
     TDeviation::Ohdev,   TDeviation::Totdev, TDeviation::Mtie,  TDeviation::Mtotdev, TDeviation::Ttotdev,
     TDeviation::Htotdev, TDeviation::Theo1,  TDeviation::Tierms};
 
-void ExpectDefinitions(const TX& X, double Tau0)
+void ExpectDefinitions(const TX& x, double tau0)
 {
     TPhaseData d;
-    d.X = X;
-    d.Tau0 = Tau0;
+    d.X = x;
+    d.Tau0 = tau0;
     for (TDeviation D : kAll) {
         SCOPED_TRACE(std::string(DeviationName(D)));
         // White PM: no bias correction of the total deviations, Theo1's 0.4.
         const TStabilityResult r = ComputeStability(D, d, TTauSelection{TTauSpacing::All, {}}, 0.683, 2);
         size_t row = 0;
         for (int64_t m :
-             AveragingFactors(TTauSelection{TTauSpacing::All, {}}, static_cast<int64_t>(X.size()), D)) {
-            const std::optional<TPlain> want = Plain(D, X, m, Tau0);
+             AveragingFactors(TTauSelection{TTauSpacing::All, {}}, static_cast<int64_t>(x.size()), D)) {
+            const std::optional<TPlain> want = Plain(D, x, m, tau0);
             if (!want)
                 continue; // no term fits between the gaps: the row is left out
             ASSERT_LT(row, r.Rows.size()) << "AF " << m;

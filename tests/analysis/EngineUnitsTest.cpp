@@ -114,14 +114,14 @@ TEST(ChiSquared, NoLimitsWithoutDegreesOfFreedomOrAValidFactor)
 /// Phase of one power-law noise: white PM (2), white FM (0), random-walk FM
 /// (-2) and, for the Hadamard family, random-run FM (-4), by integrating
 /// white noise.
-std::vector<double> PowerLaw(int Alpha, int N, uint64_t Seed)
+std::vector<double> PowerLaw(int alpha, int n, uint64_t seed)
 {
-    std::mt19937_64 rng(Seed);
+    std::mt19937_64 rng(seed);
     std::normal_distribution<double> g;
-    std::vector<double> x(static_cast<size_t>(N));
+    std::vector<double> x(static_cast<size_t>(n));
     for (double& v : x)
         v = g(rng);
-    for (int k = 0; k < (2 - Alpha) / 2; ++k) {
+    for (int k = 0; k < (2 - alpha) / 2; ++k) {
         double sum = 0.0;
         for (double& v : x) {
             sum += v;

@@ -6,25 +6,14 @@
 
 #include "analysis/LiveCorneredHat.h"
 #include "analysis/LiveStability.h"
+#include "tests/analysis/WhiteFmPhase.h"
 
 #include <cmath>
 #include <random>
 
 namespace {
 
-// White FM whose Allan deviation at tau0 = 1 s is Level (phase = sum of
-// normal fractional frequencies).
-std::vector<double> WhiteFmPhase(double Level, size_t Points, std::mt19937_64& Rng)
-{
-    std::normal_distribution<double> normal(0.0, Level);
-    std::vector<double> x(Points);
-    double sum = 0.0;
-    for (double& v : x) {
-        v = sum;
-        sum += normal(Rng);
-    }
-    return x;
-}
+using hattest::WhiteFmPhase;
 
 // Deterministic uniform noise in [-0.5, 0.5).
 double Uniform(int64_t n, int channel)
@@ -40,16 +29,16 @@ double Uniform(int64_t n, int channel)
 
 // Phase reports at a 1 ms gate: channel k at 10 MHz + k kHz with white phase
 // noise of Amplitude[k] periods; the time base itself is noiseless.
-void Feed(TLiveStability& live, uint8_t mode, const std::vector<double>& Amplitude, int64_t count)
+void Feed(TLiveStability& live, uint8_t mode, const std::vector<double>& amplitude, int64_t count)
 {
     TZVM_ReportValues v;
     v.Mode = mode;
     v.IntervalMs = 1;
-    v.Channels = static_cast<int>(Amplitude.size()) - 1;
+    v.Channels = static_cast<int>(amplitude.size()) - 1;
     for (int64_t n = 0; n < count; ++n) {
-        for (int k = 1; k < static_cast<int>(Amplitude.size()); ++k) {
+        for (int k = 1; k < static_cast<int>(amplitude.size()); ++k) {
             auto& c = v.Ch[static_cast<size_t>(k)];
-            c.Phase = {n * (10000 + k), 0.5 + Amplitude[static_cast<size_t>(k)] * Uniform(n, k)};
+            c.Phase = {n * (10000 + k), 0.5 + amplitude[static_cast<size_t>(k)] * Uniform(n, k)};
             c.FrequValid = n > 0;
         }
         live.ReportStored(v);

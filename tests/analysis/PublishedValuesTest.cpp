@@ -14,16 +14,16 @@ struct TPublished {
     std::vector<double> Sigma; ///< at the factors of the set, in order
 };
 
-void ExpectPublished(const TPhaseData& Data, const std::vector<int64_t>& Factors, const TPublished& P,
-                     int Digits)
+void ExpectPublished(const TPhaseData& data, const std::vector<int64_t>& factors, const TPublished& p,
+                     int digits)
 {
-    const TStabilityResult r = ComputeStability(P.Deviation, Data, TTauSelection{TTauSpacing::List, Factors});
-    ASSERT_EQ(r.Rows.size(), Factors.size()) << DeviationName(P.Deviation);
-    for (size_t i = 0; i < Factors.size(); ++i) {
-        EXPECT_EQ(r.Rows[i].Af, Factors[i]);
-        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma.value(), P.Sigma[i], Digits))
-            << DeviationName(P.Deviation) << " AF " << Factors[i] << ": " << *r.Rows[i].Sigma
-            << " vs published " << P.Sigma[i];
+    const TStabilityResult r = ComputeStability(p.Deviation, data, TTauSelection{TTauSpacing::List, factors});
+    ASSERT_EQ(r.Rows.size(), factors.size()) << DeviationName(p.Deviation);
+    for (size_t i = 0; i < factors.size(); ++i) {
+        EXPECT_EQ(r.Rows[i].Af, factors[i]);
+        EXPECT_TRUE(reference::MatchesPrinted(r.Rows[i].Sigma.value(), p.Sigma[i], digits))
+            << DeviationName(p.Deviation) << " AF " << factors[i] << ": " << *r.Rows[i].Sigma
+            << " vs published " << p.Sigma[i];
     }
 }
 

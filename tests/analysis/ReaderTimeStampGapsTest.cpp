@@ -10,7 +10,7 @@
 
 namespace {
 
-struct TCase {
+struct TGapCase {
     const char* Name;
     double Tau0;
     int Points;
@@ -41,7 +41,7 @@ int64_t Stall(int i)
 
 TEST(TimeStampGaps, FindsLastingStepsOnly)
 {
-    const TCase cases[] = {
+    const TGapCase cases[] = {
         {"steady 1 s", 1.0, 100, {{40, 3}}, NoDelay, 1.0, {{40, 3}}},
         {"bursts at 1 ms", 0.001, 20000, {{5000, 50}, {12000, 7}}, Burst, 1.0, {{5000, 50}, {12000, 7}}},
         {"a stall is no gap", 0.001, 6000, {}, Stall, 1.0, {}},
@@ -52,7 +52,7 @@ TEST(TimeStampGaps, FindsLastingStepsOnly)
         {"clock 20 ppm slow at 1 ms", 0.001, 200000, {}, Burst, 0.99998, {}},
         {"replay faster than real time", 1.0, 500, {{100, 2}}, NoDelay, 0.0, {}},
     };
-    for (const TCase& c : cases) {
+    for (const TGapCase& c : cases) {
         std::vector<int64_t> stamps;
         int64_t index = 0;
         for (int i = 0; i < c.Points; ++i) {

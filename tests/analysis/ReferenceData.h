@@ -48,17 +48,17 @@ inline TPhaseData StablePhaseFile()
 
 /// How far Value lies from Published in units of its last printed digit
 /// (Published printed to Digits significant digits).
-inline double PrintedUnits(double Value, double Published, int Digits)
+inline double PrintedUnits(double value, double published, int digits)
 {
-    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(Published))) - (Digits - 1));
-    return std::fabs(Value - Published) / unit;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(published))) - (digits - 1));
+    return std::fabs(value - published) / unit;
 }
 
 /// True when Value rounds to Published at Digits significant digits (the
 /// difference is within half a unit of the last printed digit).
-inline bool MatchesPrinted(double Value, double Published, int Digits)
+inline bool MatchesPrinted(double value, double published, int digits)
 {
-    return PrintedUnits(Value, Published, Digits) <= 0.5 * (1.0 + 1e-9);
+    return PrintedUnits(value, published, digits) <= 0.5 * (1.0 + 1e-9);
 }
 
 } // namespace reference

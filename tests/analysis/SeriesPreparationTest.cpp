@@ -10,12 +10,12 @@
 
 namespace {
 
-TSeriesData Series(std::vector<double> V, bool Frequency, double Tau0)
+TSeriesData Series(std::vector<double> v, bool frequency, double tau0)
 {
     TSeriesData s;
-    s.Values = std::move(V);
-    s.Frequency = Frequency;
-    s.Tau0 = Tau0;
+    s.Values = std::move(v);
+    s.Frequency = frequency;
+    s.Tau0 = tau0;
     return s;
 }
 

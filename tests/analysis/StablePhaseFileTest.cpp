@@ -118,9 +118,9 @@ constexpr double kTailTolerance = 2e-4;
 constexpr double kRoundingUnits = 0.55;
 
 // P(chi^2 <= Edf Sigma^2 / Limit^2): the probability a published limit implies.
-double TailOf(double Limit, double Sigma, double Edf)
+double TailOf(double limit, double sigma, double edf)
 {
-    return ChiSquaredCdf(Edf * Sigma * Sigma / (Limit * Limit), Edf);
+    return ChiSquaredCdf(edf * sigma * sigma / (limit * limit), edf);
 }
 
 TEST(StablePhaseFile, EveryRowOfEveryDeviation)

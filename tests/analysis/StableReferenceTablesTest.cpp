@@ -38,10 +38,10 @@ struct TTableRow {
 };
 
 // A data row is a line of numbers, possibly behind a '#' that marks it.
-std::vector<TTableRow> ReadTable(const std::string& Name, bool TieRms)
+std::vector<TTableRow> ReadTable(const std::string& name, bool tieRms)
 {
-    std::ifstream in(std::string(ZVAM_SOURCE_DIR) + "/tests/analysis/data/stable32/" + Name);
-    EXPECT_TRUE(in.good()) << Name;
+    std::ifstream in(std::string(ZVAM_SOURCE_DIR) + "/tests/analysis/data/stable32/" + name);
+    EXPECT_TRUE(in.good()) << name;
     in.imbue(std::locale::classic());
     std::vector<TTableRow> rows;
     std::string line;
@@ -52,7 +52,7 @@ std::vector<TTableRow> ReadTable(const std::string& Name, bool TieRms)
         s.imbue(std::locale::classic());
         TTableRow r;
         double n = 0.0;
-        if (TieRms) {
+        if (tieRms) {
             if (!(s >> r.Af >> r.Tau >> n >> r.Sigma))
                 continue;
             r.HasInterval = false;
@@ -65,7 +65,7 @@ std::vector<TTableRow> ReadTable(const std::string& Name, bool TieRms)
     return rows;
 }
 
-struct TCase {
+struct TTableCase {
     const char* File;
     TDeviation Deviation;
     std::optional<int> Alpha;
@@ -73,19 +73,19 @@ struct TCase {
     std::vector<int64_t> OwnEdf;
 };
 
-bool Listed(const std::vector<int64_t>& Afs, int64_t Af)
+bool Listed(const std::vector<int64_t>& afs, int64_t af)
 {
-    return std::find(Afs.begin(), Afs.end(), Af) != Afs.end();
+    return std::find(afs.begin(), afs.end(), af) != afs.end();
 }
 
-bool Near(double Value, double Published, double Tolerance)
+bool Near(double value, double published, double tolerance)
 {
-    return std::fabs(Value - Published) <= Tolerance * std::fabs(Published);
+    return std::fabs(value - published) <= tolerance * std::fabs(published);
 }
 
 TEST(StableReferenceTables, EveryRowAgrees)
 {
-    const std::vector<TCase> cases = {
+    const std::vector<TTableCase> cases = {
         {"phase_dat_mtotdev_octave.txt", TDeviation::Mtotdev, std::nullopt, {16, 32, 64, 128, 256}},
         {"phase_dat_ttotdev_octave.txt", TDeviation::Ttotdev, std::nullopt, {16, 32, 64, 128, 256}},
         {"phase_dat_htotdev_octave.txt", TDeviation::Htotdev, std::nullopt, {1, 2, 4, 8, 128, 256}},
@@ -95,7 +95,7 @@ TEST(StableReferenceTables, EveryRowAgrees)
         {"phase_dat_tierms.txt", TDeviation::Tierms, std::nullopt, {}},
     };
     const TPhaseData data = reference::StablePhaseFile();
-    for (const TCase& c : cases) {
+    for (const TTableCase& c : cases) {
         const std::vector<TTableRow> table = ReadTable(c.File, c.Deviation == TDeviation::Tierms);
         ASSERT_FALSE(table.empty()) << c.File;
         TTauSelection sel{TTauSpacing::List, {}};

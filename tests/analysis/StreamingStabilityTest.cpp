@@ -19,44 +19,44 @@ constexpr TDeviation kLive[] = {TDeviation::Oadev, TDeviation::Mdev, TDeviation:
                                 TDeviation::Hdev};
 
 /// White FM plus white PM with a frequency offset, some points missing.
-TPhaseData Noise(int64_t N, uint64_t Seed, const std::vector<std::pair<int64_t, int64_t>>& Gaps = {})
+TPhaseData Noise(int64_t n, uint64_t seed, const std::vector<std::pair<int64_t, int64_t>>& gaps = {})
 {
-    std::mt19937_64 rng(Seed);
+    std::mt19937_64 rng(seed);
     std::normal_distribution<double> g;
     TPhaseData d;
     d.Tau0 = 0.001;
     double walk = 0.0;
-    for (int64_t i = 0; i < N; ++i) {
+    for (int64_t i = 0; i < n; ++i) {
         walk += 1e-12 * g(rng);
         d.X.push_back(1e-9 + 2e-11 * static_cast<double>(i) + walk + 3e-13 * g(rng));
     }
-    for (const auto& [from, count] : Gaps)
+    for (const auto& [from, count] : gaps)
         for (int64_t i = from; i < from + count; ++i)
             d.X[static_cast<size_t>(i)] = NAN;
     return d;
 }
 
-TStreamingStability& Fed(TStreamingStability& S, const TPhaseData& D)
+TStreamingStability& Fed(TStreamingStability& s, const TPhaseData& d)
 {
-    S.Reset(D.Tau0);
-    for (double x : D.X) {
+    s.Reset(d.Tau0);
+    for (double x : d.X) {
         if (std::isnan(x))
-            S.AddGap();
+            s.AddGap();
         else
-            S.AddPoint(x);
+            s.AddPoint(x);
     }
-    return S;
+    return s;
 }
 
-void ExpectSameTable(const TStabilityResult& Live, const TStabilityResult& Batch)
+void ExpectSameTable(const TStabilityResult& live, const TStabilityResult& batch)
 {
-    SCOPED_TRACE(std::string(DeviationName(Batch.Deviation)));
-    EXPECT_EQ(Live.Points, Batch.Points);
-    EXPECT_EQ(Live.Gaps, Batch.Gaps);
-    ASSERT_EQ(Live.Rows.size(), Batch.Rows.size());
-    for (size_t i = 0; i < Live.Rows.size(); ++i) {
-        const TStabilityRow& l = Live.Rows[i];
-        const TStabilityRow& b = Batch.Rows[i];
+    SCOPED_TRACE(std::string(DeviationName(batch.Deviation)));
+    EXPECT_EQ(live.Points, batch.Points);
+    EXPECT_EQ(live.Gaps, batch.Gaps);
+    ASSERT_EQ(live.Rows.size(), batch.Rows.size());
+    for (size_t i = 0; i < live.Rows.size(); ++i) {
+        const TStabilityRow& l = live.Rows[i];
+        const TStabilityRow& b = batch.Rows[i];
         SCOPED_TRACE("AF " + std::to_string(b.Af));
         EXPECT_EQ(l.Af, b.Af);
         EXPECT_EQ(l.N, b.N);

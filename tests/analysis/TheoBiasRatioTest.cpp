@@ -10,15 +10,15 @@
 
 namespace {
 
-std::vector<double> Walk(size_t N, double FlickerShare, uint64_t Seed)
+std::vector<double> Walk(size_t n, double flickerShare, uint64_t seed)
 {
-    std::mt19937_64 rng(Seed);
+    std::mt19937_64 rng(seed);
     std::normal_distribution<double> g;
-    std::vector<double> x(N);
+    std::vector<double> x(n);
     double phase = 0.0;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         phase += g(rng); // white FM
-        x[i] = phase + FlickerShare * g(rng);
+        x[i] = phase + flickerShare * g(rng);
     }
     return x;
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-std::vector<double> Walk(size_t N, uint64_t Seed)
+std::vector<double> Walk(size_t n, uint64_t seed)
 {
-    std::mt19937_64 rng(Seed);
+    std::mt19937_64 rng(seed);
     std::normal_distribution<double> g;
-    std::vector<double> x(N);
+    std::vector<double> x(n);
     double f = 0.0;
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         f += 0.05 * g(rng);
         x[i] = 1e3 + 2.5 * static_cast<double>(i) + 1e-4 * static_cast<double>(i * i) + f + g(rng);
     }

@@ -11,8 +11,8 @@
 
 namespace {
 
-const TFormatSettings kDot{'.', ','};
-const TFormatSettings kComma{',', '.'};
+using zvtest::kComma;
+using zvtest::kDot;
 
 struct GroupedCase {
     double value;

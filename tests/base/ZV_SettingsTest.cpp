@@ -11,8 +11,8 @@
 
 namespace {
 
-const TFormatSettings kDot{'.', ','};
-const TFormatSettings kComma{',', '.'};
+using zvtest::kComma;
+using zvtest::kDot;
 
 TZVSettings Loaded(const zvtest::TempDir& dir, const std::string& content, TFormatSettings fmt = kDot)
 {

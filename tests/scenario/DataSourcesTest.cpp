@@ -13,11 +13,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-std::string Tool(const std::string& name)
-{
-    return zvtest::BuildDir() + "/bin/" + name;
-}
-
 /// Data reports (header below $6000) in a recording.
 size_t DataReports(const std::string& recording)
 {
@@ -40,7 +35,7 @@ TEST(Replay, ToItsEndListsTheEndAndLogsEveryReport)
     ProgramRunner p;
     const std::string recording = (p.Root() / "recording.txt").string();
     ChildProcess recorder(
-        {Tool("zvam_record"), "-n", "60", "-o", recording, "ZVM-SIM-1 channels=4 gate=3 seed=5"}, {},
+        {zvtest::Tool("zvam_record"), "-n", "60", "-o", recording, "ZVM-SIM-1 channels=4 gate=3 seed=5"}, {},
         p.Root().string(), (p.Root() / "record.out").string());
     ASSERT_EQ(recorder.WaitExit(milliseconds(20000)), 0);
     const size_t reports = DataReports(zvtest::ReadFile(recording));
@@ -63,8 +58,9 @@ TEST(Replay, ToItsEndListsTheEndAndLogsEveryReport)
 
 ChildProcess StartDaemon(const ProgramRunner& p, uint16_t port)
 {
-    return ChildProcess({Tool("zvam_netcounterd"), "--port", std::to_string(port), "channels=4", "gate=6"},
-                        {}, p.Root().string(), (p.Root() / "daemon.out").string());
+    return ChildProcess(
+        {zvtest::Tool("zvam_netcounterd"), "--port", std::to_string(port), "channels=4", "gate=6"}, {},
+        p.Root().string(), (p.Root() / "daemon.out").string());
 }
 
 TEST(NetworkCounter, DaemonThatDiesAndComesBackIsReopened)

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -16,19 +15,6 @@ using namespace scenario;
 using std::chrono::milliseconds;
 
 namespace {
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        std::array<char, 4096> buf{};
-        size_t n = 0;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-            out.append(buf.data(), n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 bool HaveDisplayTools()
 {
@@ -149,7 +135,7 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
         const auto liveAfter = std::chrono::duration_cast<milliseconds>(seen - started);
         std::printf("first start: live data after %lld ms\n", static_cast<long long>(liveAfter.count()));
         EXPECT_LE(liveAfter, Scaled(milliseconds(2000)));
-        EXPECT_EQ(Shell("xdotool getwindowname " + id), "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs\n");
+        EXPECT_EQ(Shell("xdotool getwindowname " + id), "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs");
     } else {
         std::printf("no display: the live-data and caption checks need DISPLAY, xdotool and import\n");
         std::this_thread::sleep_for(Scaled(milliseconds(2000)));
@@ -178,8 +164,7 @@ TEST(FirstStart, ShowsLiveDataAndStoresEveryKeyOnClose)
         std::string id;
         ASSERT_TRUE(WaitUntil([&] { return !(id = MainWindowId()).empty(); }, milliseconds(10000)))
             << p.Output() << Shell("xdotool search --onlyvisible --name . getwindowname %@ 2>&1");
-        EXPECT_EQ(Shell("xdotool getwindowname " + id),
-                  "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Lab 3\n");
+        EXPECT_EQ(Shell("xdotool getwindowname " + id), "Orvane ZVM  Version 3.1.7 17-12-07 / MbqrYs Lab 3");
     } else {
         std::this_thread::sleep_for(Scaled(milliseconds(1000)));
     }

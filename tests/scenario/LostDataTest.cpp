@@ -21,11 +21,6 @@ using std::chrono::milliseconds;
 
 namespace {
 
-std::string Tool(const std::string& name)
-{
-    return zvtest::BuildDir() + "/bin/" + name;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -36,7 +31,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-bool IsData(const std::string& report)
+bool IsMeasurementReport(const std::string& report)
 {
     return report.size() > 4 && (std::stoi(report.substr(0, 4), nullptr, 16) & 0x7FFF) < 0x6000;
 }
@@ -69,8 +64,8 @@ double Number(std::string text)
 std::vector<std::string> Record(const std::string& tool, const std::string& file, int count,
                                 const std::string& sim, const ProgramRunner& p)
 {
-    ChildProcess recorder({Tool(tool), "-n", std::to_string(count), "-o", file, sim}, {}, p.Root().string(),
-                          (p.Root() / "record.out").string());
+    ChildProcess recorder({zvtest::Tool(tool), "-n", std::to_string(count), "-o", file, sim}, {},
+                          p.Root().string(), (p.Root() / "record.out").string());
     EXPECT_EQ(recorder.WaitExit(milliseconds(20000)), 0);
     return Lines(zvtest::ReadFile(file));
 }
@@ -86,12 +81,12 @@ TEST(LostData, ReplayedRunLogsOnlyTheSignalsOwnNumbers)
     const auto diffReports = Record("zvam_record", (p.Root() / "diff.txt").string(), 20, sim + " mode=4", p);
     std::vector<std::string> diff;
     for (const auto& r : diffReports)
-        if (IsData(r) && diff.size() < 12)
+        if (IsMeasurementReport(r) && diff.size() < 12)
             diff.push_back(r);
     ASSERT_EQ(diff.size(), 12u);
     std::vector<std::string> data;
     for (const auto& r : phase)
-        if (IsData(r) && data.size() < 160)
+        if (IsMeasurementReport(r) && data.size() < 160)
             data.push_back(r);
     ASSERT_EQ(data.size(), 160u);
     // Channel 1 (at 907823 periods and 100000 more per report in the

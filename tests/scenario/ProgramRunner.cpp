@@ -1,8 +1,10 @@
 #include "tests/scenario/ProgramRunner.h"
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -113,6 +115,21 @@ std::vector<std::string> CrLfLines(const std::string& text)
 milliseconds Scaled(milliseconds ms)
 {
     return ms * SlowFactor;
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        size_t n = 0;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+            out.append(buf.data(), n);
+        ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, milliseconds deadline)

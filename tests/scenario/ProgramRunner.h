@@ -31,6 +31,9 @@ std::string TodayYYMMDD();
 std::map<std::string, std::string> ParseSettings(const std::string& text);
 /// Occurrences of needle in text.
 size_t CountOf(const std::string& text, const std::string& needle);
+/// What a shell command prints on its standard output, without the line
+/// breaks and blanks at its end (desktop tools: xdotool, import).
+std::string Shell(const std::string& command);
 
 /// A started helper process (daemon, recorder) that is killed when dropped.
 class ChildProcess {

@@ -74,7 +74,7 @@ unsigned Code(const std::string& report)
     return static_cast<unsigned>(std::stoul(report.substr(0, 4), nullptr, 16));
 }
 
-bool IsData(const std::string& report)
+bool IsDataReport(const std::string& report)
 {
     return (Code(report) & 0x7FFF) < 0x7000;
 }
@@ -93,7 +93,7 @@ std::pair<long, long> LostRecords(const std::vector<std::string>& reports)
             }
             last = s;
             dataAtLast = data;
-        } else if (first >= 0 && IsData(r)) {
+        } else if (first >= 0 && IsDataReport(r)) {
             ++data;
         }
     }
@@ -264,7 +264,7 @@ TEST_P(ClearStorm, ClearBufferOverRpcKeepsThePace)
     listener->ReadFor(milliseconds(50));
     const auto all = Reports(*listener);
     const std::vector<std::string> reports(all.begin() + static_cast<long>(before), all.end());
-    const auto data = std::count_if(reports.begin(), reports.end(), IsData);
+    const auto data = std::count_if(reports.begin(), reports.end(), IsDataReport);
     // 2000 reports of 1 ms are due in the 2 s.
     EXPECT_GE(data, 1500) << sent << " clears";
     const auto [lost, span] = LostRecords(reports);
@@ -293,7 +293,7 @@ TEST(SharedCounter, GateChangeOverRpcStartsTheNewPaceAtTheChange)
         const auto reports = Reports(*listener);
         std::string last, first;
         for (size_t i = 0; i < reports.size(); ++i) {
-            if (!IsData(reports[i]) || (Code(reports[i]) & 0x0F00) != 0)
+            if (!IsDataReport(reports[i]) || (Code(reports[i]) & 0x0F00) != 0)
                 continue;
             EXPECT_EQ(Code(reports[i]) & 0x8000, 0u) << reports[i];
             if (i < mark)

@@ -11,11 +11,12 @@
 #include "base/ZV_Settings.h"
 #include "shell/StartupSettings.h"
 #include "shell/StoredMultipliers.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-const TFormatSettings kDot{'.', ','};
-const TFormatSettings kComma{',', '.'};
+using zvtest::kComma;
+using zvtest::kDot;
 
 struct TextCase {
     const char* text;

@@ -1,11 +1,18 @@
 #pragma once
 // Helpers shared by the tests.
 
+#include "base/CommonTypes.h"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 namespace zvtest {
+
+/// The two desktops' number formats: decimal point and comma thousands
+/// separator, and the other way round.
+inline constexpr TFormatSettings kDot{'.', ','};
+inline constexpr TFormatSettings kComma{',', '.'};
 
 /// Local time point of a calendar date and time (ms milliseconds after it).
 std::chrono::system_clock::time_point LocalTime(int y, int mo, int d, int h, int mi, int s, int ms = 0);
@@ -30,6 +37,11 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 /// Folder of the build (holds bin/ and lib/).
 std::string BuildDir();
+/// Path of one of the build's programs (zvam, zvam_record, ...).
+inline std::string Tool(const std::string& name)
+{
+    return BuildDir() + "/bin/" + name;
+}
 
 /// Switches the process locale to a comma-decimal one (de_DE) for its
 /// lifetime, as Qt does on a German desktop, and back at the end. Active()

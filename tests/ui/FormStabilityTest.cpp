@@ -52,12 +52,12 @@ void Feed(TLiveStability& live, int channels, int64_t from, int64_t count, int64
 // As Feed, but with white phase noise of Amplitude[k] periods per channel,
 // independent between channels (the cornered hat takes a shared part for
 // the time base's); the time base itself is noiseless.
-void FeedIndependent(TLiveStability& live, const std::vector<double>& Amplitude, int64_t count)
+void FeedIndependent(TLiveStability& live, const std::vector<double>& amplitude, int64_t count)
 {
     TZVM_ReportValues v;
     v.Mode = 0;
     v.IntervalMs = 1;
-    v.Channels = static_cast<int>(Amplitude.size()) - 1;
+    v.Channels = static_cast<int>(amplitude.size()) - 1;
     for (int64_t n = 0; n < count; ++n) {
         for (int k = 1; k <= v.Channels; ++k) {
             uint64_t z = static_cast<uint64_t>(n) * 32 + static_cast<uint64_t>(k) + 0x9E3779B97F4A7C15ULL;
@@ -66,7 +66,7 @@ void FeedIndependent(TLiveStability& live, const std::vector<double>& Amplitude,
             z ^= z >> 31;
             const double u = static_cast<double>(z >> 11) * 0x1.0p-53 - 0.5;
             v.Ch[static_cast<size_t>(k)].Phase = {n * (10000 + k),
-                                                  0.5 + Amplitude[static_cast<size_t>(k)] * u};
+                                                  0.5 + amplitude[static_cast<size_t>(k)] * u};
             v.Ch[static_cast<size_t>(k)].FrequValid = n > 0;
         }
         live.ReportStored(v);
