@@ -116,9 +116,8 @@ void PutPair(char* p, uint32_t pair)
     std::memcpy(p, DigitPairs + 2 * pair, 2);
 }
 
-// Writes value's `count` lowest decimal digits, leading zeros included: in
-// blocks of eight in 32 bits, each block as four pairs.
-void PutDigits(char* p, uint64_t value, int count)
+// Blocks of eight digits in 32 bits, each block as four pairs.
+void PutDecimalDigits(char* p, uint64_t value, int count)
 {
     while (count > 8) {
         count -= 8;
@@ -179,6 +178,17 @@ size_t FixedText(char* buf, size_t size, double value, int decimals, char sep)
 
 } // namespace
 
+bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
+{
+    bool up;
+    return std::isfinite(value) && FixedDigits(std::fabs(value), decimals, whole, frac, up);
+}
+
+void PutDigits(char* p, uint64_t value, int count)
+{
+    PutDecimalDigits(p, value, count);
+}
+
 bool ReadDigits(std::string_view text, uint64_t& value)
 {
     if (text.size() > MaxPow10)
@@ -200,6 +210,17 @@ bool ReadDigits(std::string_view text, uint64_t& value)
              ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
             32;
         v = v * 100000000 + (x & 0xFFFFFFFF);
+    }
+    if (n >= 4) { // four more the same way, in 32 bits
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        if (((x + 0x46464646) | (x - 0x30303030)) & 0x80808080)
+            return false;
+        x -= 0x30303030;
+        x = x * 10 + (x >> 8);
+        v = v * 10000 + (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+        p += 4;
+        n -= 4;
     }
     for (; n > 0; ++p, --n) {
         const unsigned digit = static_cast<unsigned char>(*p) - '0';
@@ -257,7 +278,7 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     p = std::to_chars(p, buf + size, whole).ptr;
     if (decimals > 0) {
         *p++ = '.';
-        PutDigits(p, frac, decimals);
+        PutDecimalDigits(p, frac, decimals);
         p += decimals;
     }
     return static_cast<size_t>(p - buf);
@@ -319,14 +340,14 @@ size_t ScientificChars(char* buf, size_t size, double value, int precision)
     *p++ = static_cast<char>('0' + digits / low);
     if (precision > 0) {
         *p++ = '.';
-        PutDigits(p, digits % low, precision);
+        PutDecimalDigits(p, digits % low, precision);
         p += precision;
     }
     *p++ = 'e';
     *p++ = exponent < 0 ? '-' : '+';
     const int e = exponent < 0 ? -exponent : exponent;
     const int width = e >= 100 ? 3 : 2;
-    PutDigits(p, static_cast<uint64_t>(e), width);
+    PutDecimalDigits(p, static_cast<uint64_t>(e), width);
     p += width;
     return static_cast<size_t>(p - buf);
 }
@@ -338,14 +359,22 @@ void AppendFixed(std::string& out, double value, int decimals, int width, char s
 
 void AppendFixedCut(std::string& out, double value, int decimals, int width, size_t maxChars, char sep)
 {
-    char buf[420];
+    // The text goes behind room for the padding, so that padding and text
+    // reach out in one append.
+    constexpr size_t Room = 64;
+    char buf[Room + 420];
     if (decimals > 60)
         decimals = 60;
-    const size_t n = FixedText(buf, sizeof buf, value, decimals, sep);
+    const size_t n = FixedText(buf + Room, sizeof buf - Room, value, decimals, sep);
     const size_t pad = width > 0 && n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0;
+    if (pad <= Room) {
+        std::memset(buf + Room - pad, ' ', pad);
+        out.append(buf + Room - pad, pad + n < maxChars ? pad + n : maxChars);
+        return;
+    }
     size_t take = pad < maxChars ? maxChars - pad : 0;
     out.append(pad < maxChars ? pad : maxChars, ' ');
-    out.append(buf, n < take ? n : take);
+    out.append(buf + Room, n < take ? n : take);
 }
 
 void AppendSignedExponent(std::string& out, double value, char sep)
