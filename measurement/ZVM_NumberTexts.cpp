@@ -111,23 +111,61 @@ bool FixedDigits(double a, int decimals, uint64_t& whole, uint64_t& frac, bool& 
     return true;
 }
 
+// The same digits as FixedDigits by one multiplication in double, where that
+// is certain: for a value below 2^53 (its fraction is then exact) with at
+// most 15 decimals, the fraction times 10^decimals is below 10^15 < 2^52,
+// where every half-integer is a double. The product is rounded once, and
+// rounding never passes a double: a product above (below) n + 1/2 comes out
+// at or above (below) it, so its nearest integer is the right one unless it
+// came out exactly at n + 1/2. Only then (a tie, or a value beside one)
+// false, and the exact way decides.
+bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& frac)
+{
+    constexpr int MaxDecimals = 15;
+    if (!(a >= 0.0 && a < 9007199254740992.0) || decimals < 0 || decimals > MaxDecimals)
+        return false;
+    whole = static_cast<uint64_t>(a);
+    const double scaled = (a - static_cast<double>(whole)) * static_cast<double>(Pow10[decimals]);
+    const auto below = static_cast<uint64_t>(scaled);
+    const double rest = scaled - static_cast<double>(below);
+    if (rest == 0.5)
+        return false;
+    frac = below + (rest > 0.5 ? 1 : 0);
+    if (frac == Pow10[decimals]) { // carries into the integer part
+        frac = 0;
+        ++whole;
+    }
+    return true;
+}
+
 void PutPair(char* p, uint32_t pair)
 {
     std::memcpy(p, DigitPairs + 2 * pair, 2);
 }
 
-// Blocks of eight digits in 32 bits, each block as four pairs.
+// The eight digits of block (below 10^8) at p: its two halves of four
+// digits side by side in one word, split into pairs and then into digits in
+// every lane at once (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10
+// is x / 10 below 179).
+void PutEight(char* p, uint32_t block)
+{
+    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = ((x - hundreds * 100) << 16) | hundreds;
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x3030303030303030ULL;
+    std::memcpy(p, &x, 8);
+}
+
+// Blocks of eight digits in 32 bits, the rest as pairs.
 void PutDecimalDigits(char* p, uint64_t value, int count)
 {
     while (count > 8) {
         count -= 8;
         const auto block = static_cast<uint32_t>(value % 100000000);
         value /= 100000000;
-        const uint32_t high = block / 10000, low = block % 10000;
-        PutPair(p + count, high / 100);
-        PutPair(p + count + 2, high % 100);
-        PutPair(p + count + 4, low / 100);
-        PutPair(p + count + 6, low % 100);
+        PutEight(p + count, block);
     }
     auto rest = static_cast<uint32_t>(value);
     while (count >= 2) {
@@ -181,7 +219,9 @@ size_t FixedText(char* buf, size_t size, double value, int decimals, char sep)
 bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
 {
     bool up;
-    return std::isfinite(value) && FixedDigits(std::fabs(value), decimals, whole, frac, up);
+    const double a = std::fabs(value);
+    return std::isfinite(value) &&
+           (FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up));
 }
 
 void PutDigits(char* p, uint64_t value, int count)
@@ -269,7 +309,9 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     uint64_t whole, frac;
     bool up;
     // Room for a sign, 19 integer digits, the point and 19 decimals.
-    if (size < 48 || !FixedDigits(std::fabs(value), decimals, whole, frac, up))
+    const double a = std::fabs(value);
+    if (size < 48 ||
+        !(FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up)))
         return static_cast<size_t>(
             std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr - buf);
     char* p = buf;
