@@ -100,6 +100,22 @@ namespace {
 
 TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
 {
+    // The counter's own layout, a sign, 12 digits, the separator and 12
+    // digits, read without searching or trimming; anything else the general
+    // way below, which gives the same value for this layout.
+    constexpr size_t FieldDigits = 12;
+    if (S.size() == 2 * FieldDigits + 2 && S[FieldDigits + 1] == decimalSeparator &&
+        (S[0] == '+' || S[0] == '-')) {
+        uint64_t whole = 0, digits = 0;
+        double frac = 0.0;
+        if (ReadDigits(S.substr(1, FieldDigits), whole) && ReadDigits(S.substr(FieldDigits + 2), digits) &&
+            DecimalValue(digits, FieldDigits, frac)) {
+            decimals = FieldDigits;
+            const bool negative = S[0] == '-';
+            return {negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole),
+                    negative ? -frac : frac};
+        }
+    }
     const size_t sep = S.find(decimalSeparator);
     if (sep == std::string_view::npos)
         NotAValue(S);

@@ -57,6 +57,25 @@ TEST(SplitValue, ReadsTheFractionAsFromCharsDoes)
     }
 }
 
+TEST(SplitValue, ReadsTheCounterLayoutAsAnyOther)
+{
+    // The counter's 26-character field and the same text behind a blank
+    // (which takes the general way) give the same value, signed zeros too.
+    std::mt19937_64 rng(26);
+    for (int i = 0; i < 200000; ++i) {
+        std::string field(1, i % 2 ? '-' : '+');
+        for (int d = 0; d < 25; ++d)
+            field.push_back(d == 12 ? ',' : i % 7 == 0 ? '0' : static_cast<char>('0' + rng() % 10));
+        int fieldDecimals = -1, otherDecimals = -1;
+        const TSplitValue got = SplitValue(field, ',', fieldDecimals);
+        const TSplitValue want = SplitValue(" " + field, ',', otherDecimals);
+        ASSERT_EQ(got.Int, want.Int) << field;
+        ASSERT_EQ(got.Frac, want.Frac) << field;
+        ASSERT_EQ(std::signbit(got.Frac), std::signbit(want.Frac)) << field;
+        ASSERT_EQ(fieldDecimals, otherDecimals);
+    }
+}
+
 TEST(SplitValue, RejectsWhatIsNoValue)
 {
     int D = 0;
