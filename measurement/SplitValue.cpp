@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
 {
@@ -99,6 +100,22 @@ namespace {
 
 TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals)
 {
+    // The counter's own layout, a sign, 12 digits, the separator and 12
+    // digits, read without searching or trimming; anything else the general
+    // way below, which gives the same value for this layout.
+    constexpr size_t FieldDigits = 12;
+    if (S.size() == 2 * FieldDigits + 2 && S[FieldDigits + 1] == decimalSeparator &&
+        (S[0] == '+' || S[0] == '-')) {
+        uint64_t whole = 0, digits = 0;
+        double frac = 0.0;
+        if (ReadDigits(S.substr(1, FieldDigits), whole) && ReadDigits(S.substr(FieldDigits + 2), digits) &&
+            DecimalValue(digits, FieldDigits, frac)) {
+            decimals = FieldDigits;
+            const bool negative = S[0] == '-';
+            return {negative ? -static_cast<int64_t>(whole) : static_cast<int64_t>(whole),
+                    negative ? -frac : frac};
+        }
+    }
     const size_t sep = S.find(decimalSeparator);
     if (sep == std::string_view::npos)
         NotAValue(S);
@@ -163,6 +180,35 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
     if (D > 48)
         D = 48;
     TSplitValue N = Normalize(V);
+    uint64_t whole, frac;
+    if (D >= 1 && D <= 19 && std::fabs(N.Frac) < 1.0 && FixedParts(N.Frac, D, whole, frac)) {
+        // The usual case, laid out in one buffer and copied out once.
+        // A fraction that rounds to a whole period belongs to the integer
+        // part: 0.99999999 with 7 decimals is one period more, not ".0000000".
+        const bool negative = std::signbit(N.Frac);
+        if (whole != 0) {
+            N.Int += negative ? -1 : 1;
+            N.Frac = negative ? -0.0 : 0.0;
+        }
+        constexpr size_t Width = 25;
+        char buf[Width + 24 + 1 + 19];
+        char ibuf[24];
+        const size_t ilen = static_cast<size_t>(std::to_chars(ibuf, ibuf + sizeof ibuf, N.Int).ptr - ibuf);
+        const size_t width = Width - static_cast<size_t>(D);
+        const size_t pad = ilen < width ? width - ilen : 0;
+        char* p = buf;
+        std::memset(p, ' ', pad);
+        p += pad;
+        std::memcpy(p, ibuf, ilen);
+        p += ilen;
+        *p++ = decimalSeparator;
+        PutDigits(p, frac, D);
+        p += D;
+        if (N.Int == 0 && N.Frac < 0 && D <= 23) // the sign the integer part cannot carry
+            buf[23 - D] = '-';
+        out.assign(buf, static_cast<size_t>(p - buf));
+        return;
+    }
     char fbuf[400];
     char* fend = fbuf;
     if (std::isfinite(N.Frac)) {

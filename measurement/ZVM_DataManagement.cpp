@@ -262,7 +262,7 @@ void TZVM_DataManagement::FinishPhaseLine(int K, int D, bool sff)
     line_.append(" |");
     line_.append(PhaDiffText[K]);
     line_.append(" Pd");
-    LineText[K].assign(line_);
+    LineText[K].swap(line_);
 }
 
 void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
@@ -294,7 +294,7 @@ void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
     AppendSignedExponent(line_, RelativeOffset(FrequConvRing[K][R], Nom_Frequ_[K]),
                          FormatSettings.DecimalSeparator);
     line_.append("    |");
-    LineText[K].assign(line_);
+    LineText[K].swap(line_);
 }
 
 void TZVM_DataManagement::PhaseDifferenceProcedure(std::string_view S, int K)
@@ -304,7 +304,7 @@ void TZVM_DataManagement::PhaseDifferenceProcedure(std::string_view S, int K)
     line_.assign("\r\n");
     line_.append(S);
     line_.append(" Pd |");
-    LineText[K].assign(line_);
+    LineText[K].swap(line_);
     int D = 0;
     PhaDiffRing[K][RingIndex] = AsDouble(SplitValue(S, FormatSettings.DecimalSeparator, D));
 }

@@ -267,7 +267,7 @@ private:
     std::array<double, MaxKanal + 1> stepFrequ_{};
 
     bool headerApplied_ = false; // a report header was applied since creation
-    std::string line_;           // reused channel-line buffer
+    std::string line_;           // channel line being built; swapped into LineText, so no copy
     TZVM_ReportValues record_;   // the record of the report being stored or last stored
     TZVM_LogWriters logs_;
     TZVM_ReportLog reportLog_;

@@ -111,24 +111,61 @@ bool FixedDigits(double a, int decimals, uint64_t& whole, uint64_t& frac, bool& 
     return true;
 }
 
+// The same digits as FixedDigits by one multiplication in double, where that
+// is certain: for a value below 2^53 (its fraction is then exact) with at
+// most 15 decimals, the fraction times 10^decimals is below 10^15 < 2^52,
+// where every half-integer is a double. The product is rounded once, and
+// rounding never passes a double: a product above (below) n + 1/2 comes out
+// at or above (below) it, so its nearest integer is the right one unless it
+// came out exactly at n + 1/2. Only then (a tie, or a value beside one)
+// false, and the exact way decides.
+bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& frac)
+{
+    constexpr int MaxDecimals = 15;
+    if (!(a >= 0.0 && a < 9007199254740992.0) || decimals < 0 || decimals > MaxDecimals)
+        return false;
+    whole = static_cast<uint64_t>(a);
+    const double scaled = (a - static_cast<double>(whole)) * static_cast<double>(Pow10[decimals]);
+    const auto below = static_cast<uint64_t>(scaled);
+    const double rest = scaled - static_cast<double>(below);
+    if (rest == 0.5)
+        return false;
+    frac = below + (rest > 0.5 ? 1 : 0);
+    if (frac == Pow10[decimals]) { // carries into the integer part
+        frac = 0;
+        ++whole;
+    }
+    return true;
+}
+
 void PutPair(char* p, uint32_t pair)
 {
     std::memcpy(p, DigitPairs + 2 * pair, 2);
 }
 
-// Writes value's `count` lowest decimal digits, leading zeros included: in
-// blocks of eight in 32 bits, each block as four pairs.
-void PutDigits(char* p, uint64_t value, int count)
+// The eight digits of block (below 10^8) at p: its two halves of four
+// digits side by side in one word, split into pairs and then into digits in
+// every lane at once (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10
+// is x / 10 below 179).
+void PutEight(char* p, uint32_t block)
+{
+    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = ((x - hundreds * 100) << 16) | hundreds;
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x3030303030303030ULL;
+    std::memcpy(p, &x, 8);
+}
+
+// Blocks of eight digits in 32 bits, the rest as pairs.
+void PutDecimalDigits(char* p, uint64_t value, int count)
 {
     while (count > 8) {
         count -= 8;
         const auto block = static_cast<uint32_t>(value % 100000000);
         value /= 100000000;
-        const uint32_t high = block / 10000, low = block % 10000;
-        PutPair(p + count, high / 100);
-        PutPair(p + count + 2, high % 100);
-        PutPair(p + count + 4, low / 100);
-        PutPair(p + count + 6, low % 100);
+        PutEight(p + count, block);
     }
     auto rest = static_cast<uint32_t>(value);
     while (count >= 2) {
@@ -179,6 +216,19 @@ size_t FixedText(char* buf, size_t size, double value, int decimals, char sep)
 
 } // namespace
 
+bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
+{
+    bool up;
+    const double a = std::fabs(value);
+    return std::isfinite(value) &&
+           (FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up));
+}
+
+void PutDigits(char* p, uint64_t value, int count)
+{
+    PutDecimalDigits(p, value, count);
+}
+
 bool ReadDigits(std::string_view text, uint64_t& value)
 {
     if (text.size() > MaxPow10)
@@ -200,6 +250,17 @@ bool ReadDigits(std::string_view text, uint64_t& value)
              ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
             32;
         v = v * 100000000 + (x & 0xFFFFFFFF);
+    }
+    if (n >= 4) { // four more the same way, in 32 bits
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        if (((x + 0x46464646) | (x - 0x30303030)) & 0x80808080)
+            return false;
+        x -= 0x30303030;
+        x = x * 10 + (x >> 8);
+        v = v * 10000 + (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+        p += 4;
+        n -= 4;
     }
     for (; n > 0; ++p, --n) {
         const unsigned digit = static_cast<unsigned char>(*p) - '0';
@@ -248,7 +309,9 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     uint64_t whole, frac;
     bool up;
     // Room for a sign, 19 integer digits, the point and 19 decimals.
-    if (size < 48 || !FixedDigits(std::fabs(value), decimals, whole, frac, up))
+    const double a = std::fabs(value);
+    if (size < 48 ||
+        !(FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up)))
         return static_cast<size_t>(
             std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr - buf);
     char* p = buf;
@@ -257,7 +320,7 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     p = std::to_chars(p, buf + size, whole).ptr;
     if (decimals > 0) {
         *p++ = '.';
-        PutDigits(p, frac, decimals);
+        PutDecimalDigits(p, frac, decimals);
         p += decimals;
     }
     return static_cast<size_t>(p - buf);
@@ -319,14 +382,14 @@ size_t ScientificChars(char* buf, size_t size, double value, int precision)
     *p++ = static_cast<char>('0' + digits / low);
     if (precision > 0) {
         *p++ = '.';
-        PutDigits(p, digits % low, precision);
+        PutDecimalDigits(p, digits % low, precision);
         p += precision;
     }
     *p++ = 'e';
     *p++ = exponent < 0 ? '-' : '+';
     const int e = exponent < 0 ? -exponent : exponent;
     const int width = e >= 100 ? 3 : 2;
-    PutDigits(p, static_cast<uint64_t>(e), width);
+    PutDecimalDigits(p, static_cast<uint64_t>(e), width);
     p += width;
     return static_cast<size_t>(p - buf);
 }
@@ -338,14 +401,22 @@ void AppendFixed(std::string& out, double value, int decimals, int width, char s
 
 void AppendFixedCut(std::string& out, double value, int decimals, int width, size_t maxChars, char sep)
 {
-    char buf[420];
+    // The text goes behind room for the padding, so that padding and text
+    // reach out in one append.
+    constexpr size_t Room = 64;
+    char buf[Room + 420];
     if (decimals > 60)
         decimals = 60;
-    const size_t n = FixedText(buf, sizeof buf, value, decimals, sep);
+    const size_t n = FixedText(buf + Room, sizeof buf - Room, value, decimals, sep);
     const size_t pad = width > 0 && n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0;
+    if (pad <= Room) {
+        std::memset(buf + Room - pad, ' ', pad);
+        out.append(buf + Room - pad, pad + n < maxChars ? pad + n : maxChars);
+        return;
+    }
     size_t take = pad < maxChars ? maxChars - pad : 0;
     out.append(pad < maxChars ? pad : maxChars, ' ');
-    out.append(buf, n < take ? n : take);
+    out.append(buf + Room, n < take ? n : take);
 }
 
 void AppendSignedExponent(std::string& out, double value, char sep)

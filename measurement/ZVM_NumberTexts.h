@@ -40,6 +40,13 @@ bool DecimalValue(unsigned __int128 digits, int decimals, double& value);
 /// characters; returns its length. decimals 0..60; a buffer of 420
 /// characters holds every such text.
 size_t FixedChars(char* buf, size_t size, double value, int decimals);
+/// The digits of |value| rounded to decimals places as FixedChars writes
+/// them: the integer part and the fraction as an integer below
+/// 10^decimals. False when they are beyond the integer arithmetic here
+/// (FixedChars then writes the text).
+bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac);
+/// Writes value's count lowest decimal digits, leading zeros included, at p.
+void PutDigits(char* p, uint64_t value, int count);
 /// The text std::to_chars(value, std::chars_format::scientific, precision)
 /// writes for a finite value, as FixedChars; precision 0..17, a buffer of 32
 /// characters holds every such text.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -37,6 +38,25 @@ constexpr double OutOfRangeFrequ = 99999999.999;
 // record follow one another without a separator, and a reader must tell them
 // apart.
 constexpr size_t PhaseTextRoom = PhaseTextWidth - 1;
+
+// Appends texts[first..last] to out with room for `spare` characters more:
+// out grows at most once, and each text is one copy.
+template <size_t N>
+void AppendTexts(std::string& out, const std::array<std::string, N>& texts, int first, int last, size_t spare)
+{
+    const size_t start = out.size();
+    size_t size = start;
+    for (int k = first; k <= last; ++k)
+        size += texts[static_cast<size_t>(k)].size();
+    out.reserve(size + spare);
+    out.resize(size);
+    char* p = out.data() + start;
+    for (int k = first; k <= last; ++k) {
+        const std::string& text = texts[static_cast<size_t>(k)];
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    }
+}
 
 } // namespace
 
@@ -177,12 +197,7 @@ void TZVM_DataManagement::JoinColumns(std::string& out,
     out.clear();
     if (texts[1].empty())
         return;
-    size_t size = 0;
-    for (int k = 1; k <= LastKanal; ++k)
-        size += texts[k].size();
-    out.reserve(size + 32); // room for the combination's frequency
-    for (int k = 1; k <= LastKanal; ++k)
-        out.append(texts[k]);
+    AppendTexts(out, texts, 1, LastKanal, 32); // room for the combination's frequency
 }
 
 bool TZVM_DataManagement::BeginReport(std::string_view aReport)
@@ -237,13 +252,8 @@ bool TZVM_DataManagement::EndReport(std::string_view)
         r.FrequColumns.clear();
 
     BuildTableHeader(LineText[0]);
-    size_t size = 0;
-    for (int k = 0; k <= n; ++k)
-        size += LineText[k].size();
     DisplayText.clear();
-    DisplayText.reserve(size + 4 + 128);
-    for (int k = 0; k <= n; ++k)
-        DisplayText.append(LineText[k]);
+    AppendTexts(DisplayText, LineText, 0, n, 4 + 128); // room for the linear combination's line
 
     auto addLinComb = [&] {
         AppendFrequText(r.FrequColumns, Frequ[0]);

@@ -192,6 +192,49 @@ TEST(NumberTexts, FixedMatchesToCharsOnRandomValues)
     EXPECT_EQ(m.Count(), 0);
 }
 
+TEST(NumberTexts, FixedMatchesToCharsNextToHalfway)
+{
+    // (k + 1/2) / 10^d and its neighbours lie at or next to a tie for d
+    // decimals: where a product in double that came out at the half must
+    // leave the decision to the exact digits.
+    std::mt19937_64 rng(2412);
+    std::uniform_real_distribution<double> shift(-0.2, 0.2);
+    TMismatches m;
+    const long count = RandomCount();
+    for (long i = 0; i < count; ++i) {
+        const int d = static_cast<int>(i % 17);
+        const double whole = i % 3 == 0 ? 0.0 : static_cast<double>(rng() % 200000000);
+        const uint64_t k = rng() % (uint64_t{1} << 50);
+        const double unit = std::pow(10.0, -d);
+        double v =
+            whole + (static_cast<double>(k % 1000000000000000ULL) + 0.5 + (i % 2 ? shift(rng) : 0.0)) * unit;
+        if (i % 5 == 0)
+            v = std::nextafter(v, i % 10 == 0 ? 0.0 : 1e300);
+        CheckFixed(m, v, d);
+        CheckFixed(m, -v, d);
+    }
+    EXPECT_EQ(m.Count(), 0);
+}
+
+TEST(NumberTexts, FixedWritesEveryDigitPattern)
+{
+    // Every pair of digits in every place of an eight-digit block, and the
+    // blocks' ends, through a value whose decimals are exact.
+    TMismatches m;
+    for (uint64_t block : {0ULL, 1ULL, 9ULL, 10ULL, 99999999ULL, 10000000ULL, 12345678ULL, 87654321ULL})
+        CheckFixed(m, static_cast<double>(block) / 256.0, 8);
+    for (int place = 0; place < 8; place += 2)
+        for (uint64_t pair = 0; pair < 100; ++pair) {
+            uint64_t digits = pair;
+            for (int p = 0; p < place; ++p)
+                digits *= 10;
+            CheckFixed(m, static_cast<double>(digits * 7 % 100000000), 8);
+            CheckFixed(m, static_cast<double>(digits) + 0.25, 10);
+            CheckFixed(m, static_cast<double>(digits) / 1024.0, 10);
+        }
+    EXPECT_EQ(m.Count(), 0);
+}
+
 TEST(NumberTexts, ScientificMatchesToChars)
 {
     TMismatches m;

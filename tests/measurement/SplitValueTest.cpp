@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +54,25 @@ TEST(SplitValue, ReadsTheFractionAsFromCharsDoes)
         const TSplitValue v = SplitValue(text, ',', decimals);
         ASSERT_EQ(decimals, static_cast<int>(length));
         ASSERT_EQ(v.Frac, want) << text;
+    }
+}
+
+TEST(SplitValue, ReadsTheCounterLayoutAsAnyOther)
+{
+    // The counter's 26-character field and the same text behind a blank
+    // (which takes the general way) give the same value, signed zeros too.
+    std::mt19937_64 rng(26);
+    for (int i = 0; i < 200000; ++i) {
+        std::string field(1, i % 2 ? '-' : '+');
+        for (int d = 0; d < 25; ++d)
+            field.push_back(d == 12 ? ',' : i % 7 == 0 ? '0' : static_cast<char>('0' + rng() % 10));
+        int fieldDecimals = -1, otherDecimals = -1;
+        const TSplitValue got = SplitValue(field, ',', fieldDecimals);
+        const TSplitValue want = SplitValue(" " + field, ',', otherDecimals);
+        ASSERT_EQ(got.Int, want.Int) << field;
+        ASSERT_EQ(got.Frac, want.Frac) << field;
+        ASSERT_EQ(std::signbit(got.Frac), std::signbit(want.Frac)) << field;
+        ASSERT_EQ(fieldDecimals, otherDecimals);
     }
 }
 
@@ -203,3 +223,76 @@ TEST(SplitValue, WrapPeriodsGivesTheDifferenceNearestZero)
 }
 
 } // namespace
+
+namespace {
+
+// The value text as std::to_chars lays out the normalised fraction: the
+// integer part right-aligned before the separator, a fraction that rounds to
+// a whole period carried into it, and the sign of a value between -1 and 0
+// in front of its "0".
+std::string SplitTextByToChars(const TSplitValue& v, int D, char sep)
+{
+    TSplitValue n = Normalize(v);
+    char f[420];
+    const size_t flen =
+        static_cast<size_t>(std::to_chars(f, f + sizeof f, n.Frac, std::chars_format::fixed, D).ptr - f);
+    std::string frac(f, flen);
+    const bool negative = frac[0] == '-';
+    if (frac[negative ? 1 : 0] == '1') {
+        n.Int += negative ? -1 : 1;
+        n.Frac = negative ? -0.0 : 0.0;
+    }
+    const size_t point = frac.find('.');
+    frac = point == std::string::npos ? std::string{} : frac.substr(point);
+    if (!frac.empty())
+        frac[0] = sep;
+    char w[24];
+    const std::string whole(w, std::to_chars(w, w + sizeof w, n.Int).ptr);
+    const size_t width = static_cast<size_t>(25 - D);
+    std::string text = std::string(whole.size() < width ? width - whole.size() : 0, ' ') + whole + frac;
+    if (n.Int == 0 && n.Frac < 0 && D <= 23)
+        text[static_cast<size_t>(23 - D)] = '-';
+    return text;
+}
+
+} // namespace
+
+TEST(SplitValue, FormatSplitMatchesTheTextOfToChars)
+{
+    // Random phases and differences, fractions just below a whole period (the
+    // carry), exact ties between two last digits, and signed zeros.
+    std::mt19937_64 rng(1217);
+    std::uniform_real_distribution<double> frac(-1.0, 1.0);
+    const int64_t ints[] = {0, 1, -1, 76, -2, 999999999999, -1000000000000, 1LL << 53, -(1LL << 62)};
+    const double near[] = {0.0,   -0.0,   0.9999999999995, -0.9999999999995, 0.99999999999999989, 0.5, -0.5,
+                           0.125, -0.375, 1e-13,           -1e-13,           0.49999999999999994};
+    long mismatches = 0;
+    for (int i = 0; i < 600000; ++i) {
+        const int D = i % 3 == 0 ? 1 + static_cast<int>(rng() % 21) : 12;
+        TSplitValue v;
+        switch (i % 4) {
+        case 0:
+            v = {static_cast<int64_t>(rng() >> 24) - (int64_t{1} << 39), frac(rng)};
+            break;
+        case 1:
+            v = {ints[rng() % std::size(ints)], near[rng() % std::size(near)]};
+            break;
+        case 2: // odd / 2^(D+1): halfway between two texts
+            v = {ints[rng() % std::size(ints)],
+                 (rng() & 1 ? 1.0 : -1.0) *
+                     std::ldexp(static_cast<double>((rng() % (uint64_t{1} << std::min(D + 1, 52))) | 1),
+                                -std::min(D + 1, 52))};
+            break;
+        default:
+            v = {ints[rng() % std::size(ints)], frac(rng)};
+            break;
+        }
+        const char sep = i & 1 ? ',' : '.';
+        const std::string got = FormatSplit(v, D, sep);
+        const std::string want = SplitTextByToChars(v, D, sep);
+        if (got != want && ++mismatches <= 5)
+            ADD_FAILURE() << std::hexfloat << v.Int << " " << v.Frac << " D=" << D << ": '" << got
+                          << "' instead of '" << want << "'";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
