@@ -18,6 +18,18 @@ std::string Number(int64_t v)
     return std::string(buf, r.ptr);
 }
 
+// A result's header: what was computed over how many points, and the gaps
+// the record says it has or its missing points show, whichever is more.
+TStabilityResult StartResult(TDeviation d, const TPhaseData& data, const TPhaseSeries& series)
+{
+    TStabilityResult result;
+    result.Deviation = d;
+    result.Tau0 = data.Tau0;
+    result.Points = static_cast<int64_t>(data.X.size());
+    result.Gaps = std::max(data.Gaps, series.GapRuns());
+    return result;
+}
+
 // A spacing that is not a positive number gives no rows; a confidence factor
 // outside (0, 1) gives rows without limits. Either way the notes say why.
 bool Usable(double tau0, double cf, TStabilityResult& result)
@@ -143,13 +155,8 @@ std::vector<int64_t> AveragingFactors(const TTauSelection& sel, int64_t points, 
 TStabilityResult ComputeStability(TDeviation d, const TPhaseData& data, const TTauSelection& sel, double cf,
                                   std::optional<int> fixedAlpha)
 {
-    TStabilityResult result;
-    result.Deviation = d;
-    result.Tau0 = data.Tau0;
-    result.Points = static_cast<int64_t>(data.X.size());
     const TPhaseSeries series(data.X);
-    result.Gaps = std::max(data.Gaps, series.GapRuns());
-
+    TStabilityResult result = StartResult(d, data, series);
     if (!Usable(data.Tau0, cf, result))
         return result;
     const std::vector<int64_t> factors = AveragingFactors(sel, result.Points, d);
@@ -192,12 +199,8 @@ TStabilityResult ComputeStability(TDeviation d, const TPhaseData& data, const TT
 TStabilityResult ComputeStridedStability(TDeviation d, const TPhaseData& data, const TTauSelection& sel,
                                          const std::function<int64_t(int64_t)>& strideOf, double cf)
 {
-    TStabilityResult result;
-    result.Deviation = d;
-    result.Tau0 = data.Tau0;
-    result.Points = static_cast<int64_t>(data.X.size());
     const TPhaseSeries series(data.X);
-    result.Gaps = std::max(data.Gaps, series.GapRuns());
+    TStabilityResult result = StartResult(d, data, series);
     if (!Usable(data.Tau0, cf, result))
         return result;
     const TRowBuilder rows(series, data.Tau0, cf);

@@ -121,6 +121,54 @@ void AppendTitleFigures(std::string& out, double tau0, int64_t points, int64_t g
     out.push_back('\n');
 }
 
+// Column widths of the tables.
+constexpr size_t WAf = 10, WTau = 12, WN = 11, WAlpha = 6, WSigma = 12, WVariance = 13;
+
+// The first three cells of a table row: AF, tau and the number of terms.
+void RowStartCells(std::string& out, const TStabilityRow& row)
+{
+    Cell(out, WAf, [&] { AppendInt(out, row.Af); });
+    Cell(out, WTau, [&] { AppendScientific(out, row.Tau, 4); });
+    Cell(out, WN, [&] { AppendInt(out, row.N); });
+}
+
+// A sigma cell, or none where there is no finite value.
+void SigmaCell(std::string& out, const std::optional<double>& v, const char* none)
+{
+    Cell(out, WSigma, [&] {
+        if (v && std::isfinite(*v))
+            AppendScientific(out, *v, 4);
+        else
+            out.append(none);
+    });
+}
+
+// af,tau,n[,alpha],min,sigma,max of a CSV row; empty fields where there is
+// no finite value.
+void AppendCsvFields(std::string& out, const TStabilityRow& row, bool withAlpha)
+{
+    auto optional = [&](const std::optional<double>& v) {
+        if (v && std::isfinite(*v))
+            AppendShortest(out, *v);
+    };
+    AppendInt(out, row.Af);
+    out.push_back(',');
+    AppendShortest(out, row.Tau);
+    out.push_back(',');
+    AppendInt(out, row.N);
+    out.push_back(',');
+    if (withAlpha) {
+        if (row.Alpha)
+            AppendInt(out, *row.Alpha);
+        out.push_back(',');
+    }
+    optional(row.Min);
+    out.push_back(',');
+    optional(row.Sigma);
+    out.push_back(',');
+    optional(row.Max);
+}
+
 } // namespace
 
 void AppendShortest(std::string& out, double value)
@@ -131,7 +179,6 @@ void AppendShortest(std::string& out, double value)
 
 std::string FormatStabilityTable(const std::vector<TStabilityResult>& results, double cf)
 {
-    constexpr size_t WAf = 10, WTau = 12, WN = 11, WAlpha = 6, WSigma = 12;
     std::string out;
     for (const TStabilityResult& r : results) {
         if (!out.empty())
@@ -154,9 +201,7 @@ std::string FormatStabilityTable(const std::vector<TStabilityResult>& results, d
             Cell(out, widths[c], [&] { out.append(heads[c]); });
         out.push_back('\n');
         for (const TStabilityRow& row : r.Rows) {
-            Cell(out, WAf, [&] { AppendInt(out, row.Af); });
-            Cell(out, WTau, [&] { AppendScientific(out, row.Tau, 4); });
-            Cell(out, WN, [&] { AppendInt(out, row.N); });
+            RowStartCells(out, row);
             Cell(out, WAlpha + 1, [&] {
                 if (row.Alpha)
                     AppendInt(out, *row.Alpha);
@@ -165,17 +210,9 @@ std::string FormatStabilityTable(const std::vector<TStabilityResult>& results, d
                 if (row.AlphaAf)
                     out.push_back('*');
             });
-            auto sigma = [&](const std::optional<double>& v) {
-                Cell(out, WSigma, [&] {
-                    if (v && std::isfinite(*v))
-                        AppendScientific(out, *v, 4);
-                    else
-                        out.push_back('-');
-                });
-            };
-            sigma(row.Min);
-            sigma(row.Sigma);
-            sigma(row.Max);
+            SigmaCell(out, row.Min, "-");
+            SigmaCell(out, row.Sigma, "-");
+            SigmaCell(out, row.Max, "-");
             if (row.Part == TDeviation::Theobr)
                 out.append("  T");
             out.push_back('\n');
@@ -224,27 +261,10 @@ std::string FormatStabilityJson(const std::vector<TStabilityResult>& results, co
 std::string FormatStabilityCsv(const std::vector<TStabilityResult>& results)
 {
     std::string out = "deviation,af,tau,n,alpha,min,sigma,max\n";
-    auto optional = [&](const std::optional<double>& v) {
-        if (v && std::isfinite(*v))
-            AppendShortest(out, *v);
-    };
     for (const TStabilityResult& r : results)
         for (const TStabilityRow& row : r.Rows) {
             out.append(DeviationName(r.Deviation)).push_back(',');
-            AppendInt(out, row.Af);
-            out.push_back(',');
-            AppendShortest(out, row.Tau);
-            out.push_back(',');
-            AppendInt(out, row.N);
-            out.push_back(',');
-            if (row.Alpha)
-                AppendInt(out, *row.Alpha);
-            out.push_back(',');
-            optional(row.Min);
-            out.push_back(',');
-            optional(row.Sigma);
-            out.push_back(',');
-            optional(row.Max);
+            AppendCsvFields(out, row, true);
             out.push_back('\n');
         }
     return out;
@@ -252,7 +272,6 @@ std::string FormatStabilityCsv(const std::vector<TStabilityResult>& results)
 
 std::string FormatHatTable(const std::vector<THatResult>& results, double cf)
 {
-    constexpr size_t WAf = 10, WTau = 12, WN = 11, WSigma = 12, WVariance = 13;
     std::string out;
     for (const THatResult& r : results)
         for (const THatSource& source : r.Sources) {
@@ -269,20 +288,10 @@ std::string FormatHatTable(const std::vector<THatResult>& results, double cf)
                 Cell(out, widths[c], [&] { out.append(heads[c]); });
             out.push_back('\n');
             for (const TStabilityRow& row : source.Rows) {
-                Cell(out, WAf, [&] { AppendInt(out, row.Af); });
-                Cell(out, WTau, [&] { AppendScientific(out, row.Tau, 4); });
-                Cell(out, WN, [&] { AppendInt(out, row.N); });
-                auto sigma = [&](const std::optional<double>& v, const char* none) {
-                    Cell(out, WSigma, [&] {
-                        if (v && std::isfinite(*v))
-                            AppendScientific(out, *v, 4);
-                        else
-                            out.append(none);
-                    });
-                };
-                sigma(row.Min, "-");
-                sigma(row.Sigma, row.Variance < 0 ? "negative" : "-");
-                sigma(row.Max, "-");
+                RowStartCells(out, row);
+                SigmaCell(out, row.Min, "-");
+                SigmaCell(out, row.Sigma, row.Variance < 0 ? "negative" : "-");
+                SigmaCell(out, row.Max, "-");
                 Cell(out, WVariance, [&] { AppendScientific(out, row.Variance, 4); });
                 out.push_back('\n');
             }
@@ -316,26 +325,12 @@ std::string FormatHatJson(const std::vector<THatResult>& results)
 std::string FormatHatCsv(const std::vector<THatResult>& results)
 {
     std::string out = "deviation,source,af,tau,n,min,sigma,max,variance\n";
-    auto optional = [&](const std::optional<double>& v) {
-        if (v && std::isfinite(*v))
-            AppendShortest(out, *v);
-    };
     for (const THatResult& r : results)
         for (const THatSource& source : r.Sources)
             for (const TStabilityRow& row : source.Rows) {
                 out.append(HatName(r.Deviation)).push_back(',');
                 out.append(source.Name).push_back(',');
-                AppendInt(out, row.Af);
-                out.push_back(',');
-                AppendShortest(out, row.Tau);
-                out.push_back(',');
-                AppendInt(out, row.N);
-                out.push_back(',');
-                optional(row.Min);
-                out.push_back(',');
-                optional(row.Sigma);
-                out.push_back(',');
-                optional(row.Max);
+                AppendCsvFields(out, row, false);
                 out.push_back(',');
                 if (std::isfinite(row.Variance))
                     AppendShortest(out, row.Variance);

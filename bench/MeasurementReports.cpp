@@ -47,10 +47,12 @@ std::vector<std::string> MakeReports(int mode)
             } else if (mode == 2 || mode == 3) {
                 std::snprintf(v, sizeof v, ";+%010d.%014d", 10000, 123456 * k + r);
             } else {
-                // 10 000 + k/1000 periods per millisecond.
-                const long long micro = static_cast<long long>(r) * (10000000000LL + 1000000LL * k);
-                std::snprintf(v, sizeof v, ";+%012lld.%012lld", micro / 1000000000000LL + 1000 * k,
-                              micro % 1000000000000LL);
+                // 10 000 + k/1000 periods per millisecond (10 MHz + k Hz), so
+                // that every frequency lies in the counter's range and its
+                // texts are formatted as in the running program.
+                const long long thousandths = static_cast<long long>(r) * k;
+                std::snprintf(v, sizeof v, ";+%012lld.%012lld", 1000LL * k + 10000LL * r + thousandths / 1000,
+                              thousandths % 1000 * 1000000000LL);
             }
             report += v;
         }
