@@ -25,9 +25,11 @@ FUZZ_SECONDS="${ZVAM_FUZZ_SECONDS:-6}"
 
 install_missing "${ZVAM_PACKAGES[@]}"
 
+# -noreset: by default Xvfb starts over whenever its last client leaves, and
+# a program the end-to-end tests start in that moment cannot connect.
 run_ctest() {
     local dir="$1"; shift
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$JOBS" "$@")
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$JOBS" "$@")
 }
 
 # The full run's builds: unity batches, line tables only.
