@@ -158,8 +158,10 @@ void PutEight(char* p, uint32_t block)
     std::memcpy(p, &x, 8);
 }
 
+} // namespace
+
 // Blocks of eight digits in 32 bits, the rest as pairs.
-void PutDecimalDigits(char* p, uint64_t value, int count)
+void PutDigits(char* p, uint64_t value, int count)
 {
     while (count > 8) {
         count -= 8;
@@ -176,6 +178,8 @@ void PutDecimalDigits(char* p, uint64_t value, int count)
     if (count == 1)
         p[0] = static_cast<char>('0' + rest % 10);
 }
+
+namespace {
 
 int BitLength(unsigned __int128 v)
 {
@@ -222,11 +226,6 @@ bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
     const double a = std::fabs(value);
     return std::isfinite(value) &&
            (FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up));
-}
-
-void PutDigits(char* p, uint64_t value, int count)
-{
-    PutDecimalDigits(p, value, count);
 }
 
 bool ReadDigits(std::string_view text, uint64_t& value)
@@ -307,11 +306,8 @@ bool DecimalValue(unsigned __int128 digits, int decimals, double& value)
 size_t FixedChars(char* buf, size_t size, double value, int decimals)
 {
     uint64_t whole, frac;
-    bool up;
     // Room for a sign, 19 integer digits, the point and 19 decimals.
-    const double a = std::fabs(value);
-    if (size < 48 ||
-        !(FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up)))
+    if (size < 48 || !FixedParts(value, decimals, whole, frac))
         return static_cast<size_t>(
             std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr - buf);
     char* p = buf;
@@ -320,7 +316,7 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     p = std::to_chars(p, buf + size, whole).ptr;
     if (decimals > 0) {
         *p++ = '.';
-        PutDecimalDigits(p, frac, decimals);
+        PutDigits(p, frac, decimals);
         p += decimals;
     }
     return static_cast<size_t>(p - buf);
@@ -382,14 +378,14 @@ size_t ScientificChars(char* buf, size_t size, double value, int precision)
     *p++ = static_cast<char>('0' + digits / low);
     if (precision > 0) {
         *p++ = '.';
-        PutDecimalDigits(p, digits % low, precision);
+        PutDigits(p, digits % low, precision);
         p += precision;
     }
     *p++ = 'e';
     *p++ = exponent < 0 ? '-' : '+';
     const int e = exponent < 0 ? -exponent : exponent;
     const int width = e >= 100 ? 3 : 2;
-    PutDecimalDigits(p, static_cast<uint64_t>(e), width);
+    PutDigits(p, static_cast<uint64_t>(e), width);
     p += width;
     return static_cast<size_t>(p - buf);
 }

@@ -83,23 +83,19 @@ step "house checks: layers and formatting"
 "$ROOT/scripts/check_format.sh"
 
 if [ $QUICK -eq 1 ]; then
+    SUITE_DIR="$ROOT/build"
     step "build and test (build/, RelWithDebInfo)"
-    configure_and_build "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVAM_FUZZ=OFF
-    run_ctest "$ROOT/build"
-    step "the same tests on a comma-decimal desktop ($COMMA_LOCALE)"
-    ensure_locale "$COMMA_LOCALE"
-    LANG="$COMMA_LOCALE" LC_ALL="$COMMA_LOCALE" run_ctest "$ROOT/build"
-    end_step
-    echo; echo "quick run done"
-    exit 0
+    configure_and_build "$SUITE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZVAM_FUZZ=OFF
+else
+    SUITE_DIR="$ROOT/build-check"
+    step "optimised build and its tests"
+    configure_and_build "$SUITE_DIR" "${OPTIMISED[@]}" "${FAST_BUILD[@]}" -DZVAM_FUZZ=OFF
 fi
-
-step "optimised build and its tests"
-configure_and_build "$ROOT/build-check" "${OPTIMISED[@]}" "${FAST_BUILD[@]}" -DZVAM_FUZZ=OFF
-run_ctest "$ROOT/build-check"
+run_ctest "$SUITE_DIR"
 step "the same tests on a comma-decimal desktop ($COMMA_LOCALE)"
 ensure_locale "$COMMA_LOCALE"
-LANG="$COMMA_LOCALE" LC_ALL="$COMMA_LOCALE" run_ctest "$ROOT/build-check"
+LANG="$COMMA_LOCALE" LC_ALL="$COMMA_LOCALE" run_ctest "$SUITE_DIR"
+[ $QUICK -eq 1 ] && { end_step; echo; echo "quick run done"; exit 0; }
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 configure_and_build "$ROOT/build-asan" "${SANITIZED[@]}" "${FAST_BUILD[@]}" "-DZVAM_SANITIZE=address,undefined" \
