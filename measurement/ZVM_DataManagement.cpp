@@ -140,7 +140,7 @@ void TZVM_DataManagement::Clear()
     GraphColumn = 0;
     Marker = MarkerDefault;
     FDICount = 0;
-    DisplayText.clear();
+    table_.Clear();
     ReportText.clear();
     Report.clear();
     reportTextStale_ = false;
@@ -212,9 +212,6 @@ void TZVM_DataManagement::PhaseProcedure(std::string_view S, int K)
 {
     const int R = RingIndex;
     ValueText[K].assign(S);
-    line_.assign("\r\n");
-    line_.append(S);
-    line_.append(" Pd");
 
     int D = 0;
     CurValue[K] = SplitValue(S, FormatSettings.DecimalSeparator, D);
@@ -233,7 +230,10 @@ void TZVM_DataManagement::PhaseProcedure(std::string_view S, int K)
     if (sff)
         FrequConvRing[K][R] = std::numeric_limits<double>::quiet_NaN(); // nothing to draw
     const bool inRange = RangeCheck(K, OutOfRangePhaseModes);
-    AppendFrequencyColumn(line_, Frequ[K], D, !inRange);
+    TZVM_DisplayTable::TLine& shown = table_.Next(K);
+    shown.Frequ = Frequ[K];
+    shown.Decimals = D;
+    shown.Dashed = !inRange;
     FinishPhaseLine(K, D, sff);
 }
 
@@ -245,7 +245,7 @@ void TZVM_DataManagement::FinishPhaseLine(int K, int D, bool sff)
     const int R = RingIndex;
     FrequText[K].clear();
     if (!sff) {
-        AppendFrequText(FrequText[K], Frequ[K]);
+        TZVM_DisplayTable::AppendFrequText(FrequText[K], Frequ[K], FormatSettings.DecimalSeparator);
         NominalAndAverage(K);
         LinearCombination(K);
     }
@@ -259,10 +259,6 @@ void TZVM_DataManagement::FinishPhaseLine(int K, int D, bool sff)
         PhaDiffRing[K][R] = std::numeric_limits<double>::quiet_NaN();
         PhaseMarker(PhaDiffText[K], D);
     }
-    line_.append(" |");
-    line_.append(PhaDiffText[K]);
-    line_.append(" Pd");
-    LineText[K].swap(line_);
 }
 
 void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
@@ -279,10 +275,7 @@ void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
     // Each gate's frequency is measured on its own: a break costs none.
     TakeLine(K);
     FrequText[K].clear();
-    AppendFrequText(FrequText[K], Frequ[K]);
-    line_.assign("\r\n     ");
-    line_.append(FrequText[K]);
-    line_.append(" Hz |        ");
+    TZVM_DisplayTable::AppendFrequText(FrequText[K], Frequ[K], FormatSettings.DecimalSeparator);
 
     FrequConvRing[K][R] = Frequ[K];
     FrequencyConversion(K, false, Frequ[K] > 0.0);
@@ -290,21 +283,13 @@ void TZVM_DataManagement::FrequencyProcedure(std::string_view S, int K)
     if (ReCenterRequest)
         ReCenterNominal(K);
     LinearCombination(K);
-
-    AppendSignedExponent(line_, RelativeOffset(FrequConvRing[K][R], Nom_Frequ_[K]),
-                         FormatSettings.DecimalSeparator);
-    line_.append("    |");
-    LineText[K].swap(line_);
+    table_.Next(K).Offset = RelativeOffset(FrequConvRing[K][R], Nom_Frequ_[K]);
 }
 
 void TZVM_DataManagement::PhaseDifferenceProcedure(std::string_view S, int K)
 {
     TakeLine(K);
     PhaDiffText[K].assign(S);
-    line_.assign("\r\n");
-    line_.append(S);
-    line_.append(" Pd |");
-    LineText[K].swap(line_);
     int D = 0;
     PhaDiffRing[K][RingIndex] = AsDouble(SplitValue(S, FormatSettings.DecimalSeparator, D));
 }
@@ -321,13 +306,10 @@ void TZVM_DataManagement::AddRawData(std::string_view aItem, int32_t Kanal)
     const uint32_t T3 = ReadHex(aItem.substr(0, 4));
     uint32_t T2 = ReadHex(aItem.substr(5, 4));
     uint32_t T1 = ReadHex(aItem.substr(10, 4));
-    line_.assign("\r\n ");
-    AppendHex4(line_, T3);
-    line_.push_back(' ');
-    AppendHex4(line_, T2);
-    line_.push_back(' ');
-    AppendHex4(line_, T1);
-    line_.append(" |   ");
+    TZVM_DisplayTable::TLine& shown = table_.Next(K);
+    shown.T3 = static_cast<uint16_t>(T3);
+    shown.T2 = static_cast<uint16_t>(T2);
+    shown.T1 = static_cast<uint16_t>(T1);
 
     // T1 counts with 17 bits; its top bit travels in bit 13 of T2.
     T1 += (T2 & 0x2000u) * 8u;
@@ -364,16 +346,14 @@ void TZVM_DataManagement::AddRawData(std::string_view aItem, int32_t Kanal)
     const int D = RawDecimals[static_cast<int>(order)];
 
     PhaseText(ValueText[K], CurValue[K], D);
-    line_.append(ValueText[K]);
     ConvValue[K] = CurValue[K];
     FrequConvRing[K][R] = Frequ[K];
     FrequencyConversion(K, true, measured);
     if (!measured)
         FrequConvRing[K][R] = std::numeric_limits<double>::quiet_NaN(); // nothing to draw
-    if (sff)
-        AppendFrequencyColumn(line_, Frequ[K], D, true);
-    else
-        AppendFrequencyColumn(line_, Frequ[K], D, !RangeCheck(K, OutOfRangeRawMode));
+    shown.Frequ = Frequ[K];
+    shown.Decimals = D;
+    shown.Dashed = sff || !RangeCheck(K, OutOfRangeRawMode);
     FinishPhaseLine(K, D, sff);
 }
 

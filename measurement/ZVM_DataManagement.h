@@ -13,6 +13,7 @@
 #include "measurement/QZ_DataManagement.h"
 #include "measurement/SplitValue.h"
 #include "measurement/ZVM_DataSampler.h"
+#include "measurement/ZVM_DisplayTable.h"
 #include "measurement/ZVM_GraphColumn.h"
 #include "measurement/ZVM_LogWriters.h"
 #include "measurement/ZVM_ReportLog.h"
@@ -199,15 +200,11 @@ private:
     // Texts.
     /// Lays aReport out four fields per line into ReportText.
     void BuildReportText(std::string_view aReport);
-    void BuildTableHeader(std::string& out) const;
-    void AppendFrequencyColumn(std::string& out, double f, int D, bool dashed) const;
-    void AppendFrequText(std::string& out, double f) const;
     /// Value text of a phase in its 26-character column (fewer decimals, or
     /// the marker, when the value is too wide for D of them).
     void PhaseText(std::string& out, const TSplitValue& V, int D) const;
     /// The column of a phase that is not known: dashes around the separator.
     void PhaseMarker(std::string& out, int D) const;
-    void BuildLinCombLine(uint8_t mode);
     void JoinColumns(std::string& out, const std::array<std::string, MaxKanal + 1>& texts) const;
     void FinishRecord();
 
@@ -239,13 +236,11 @@ private:
     std::string MarkerDefault;
     std::string FDIText;
     int32_t Lost = 0;
-    std::string DisplayText;
-    std::array<std::string, MaxKanal + 1> LineText;
+    TZVM_DisplayTable table_;
     std::string ReportText;
     std::string Report;    // the last report, laid out as ReportText when asked
     std::string NewReport; // the report being stored
     bool reportTextStale_ = false;
-    std::string LinCombLine;
     int32_t RingIndex = 0;
     int32_t PendingCount = 0;
     int32_t GraphColumn = 0;
@@ -267,7 +262,6 @@ private:
     std::array<double, MaxKanal + 1> stepFrequ_{};
 
     bool headerApplied_ = false; // a report header was applied since creation
-    std::string line_;           // channel line being built; swapped into LineText, so no copy
     TZVM_ReportValues record_;   // the record of the report being stored or last stored
     TZVM_LogWriters logs_;
     TZVM_ReportLog reportLog_;

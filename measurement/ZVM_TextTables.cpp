@@ -1,6 +1,6 @@
-// Texts of the data object: channel lines, table header, linear-combination
-// line, report text view, the end of a report that publishes them and writes
-// the measurement log files, and the log series switches.
+// Texts of the data object: the log columns, the report text view, the end
+// of a report that publishes them (and hands the display table its lines),
+// and the log series switches.
 
 #include "measurement/ZVM_DataManagement.h"
 
@@ -14,26 +14,8 @@
 
 namespace {
 
-constexpr std::string_view CrLf = "\r\n";
-
-constexpr std::string_view TitleA = "              Phase           |      Frequency      |";
-constexpr std::string_view RuleA =
-    "------------------------------|---------------------|-----------------------------";
-constexpr std::string_view TitleB = "           abs. Frequency      |rel.Freq.Offset(Re-Center)|";
-constexpr std::string_view RuleB = " ------------------------------|--------------------------|";
-constexpr std::string_view TitleC = "        Phase Difference      |";
-constexpr std::string_view RuleC = " -----------------------------|";
-constexpr std::string_view TitleDStart = "  T3   T2   T1  |";
-constexpr std::string_view RuleD =
-    " ---------------|------------------------------|---------------------|-----------------------------";
-constexpr std::string_view PhaDiffTitles[3] = {"       Phase Difference     ", "  Phase Difference @ 10MHz  ",
-                                               "   Phase Difference @ 5MHz  "};
-
-// Widths of the columns of the log records.
-constexpr size_t FrequTextWidth = 22;
-constexpr int FrequDecimals = 11;
+// Width of a phase column of the log records.
 constexpr size_t PhaseTextWidth = 26;
-constexpr double OutOfRangeFrequ = 99999999.999;
 // A value may fill its column but for one blank in front: the columns of a
 // record follow one another without a separator, and a reader must tell them
 // apart.
@@ -59,36 +41,6 @@ void AppendTexts(std::string& out, const std::array<std::string, N>& texts, int 
 }
 
 } // namespace
-
-void TZVM_DataManagement::AppendFrequencyColumn(std::string& out, double f, int D, bool dashed) const
-{
-    if (dashed) {
-        out.append(" |      ---");
-        out.push_back(FormatSettings.DecimalSeparator);
-        out.append("---       ");
-        return;
-    }
-    out.append(" |");
-    AppendFixedCut(out, f, D, 17, 17, FormatSettings.DecimalSeparator);
-    out.append(" Hz");
-}
-
-void TZVM_DataManagement::AppendFrequText(std::string& out, double f) const
-{
-    // The text is a 22-character column of the frequency log. A value too
-    // wide for 11 decimals (a linear combination with large multipliers)
-    // keeps its column with fewer decimals; one too wide even without
-    // decimals is written as the out-of-range frequency.
-    const size_t start = out.size();
-    for (int decimals = FrequDecimals; decimals >= 0; --decimals) {
-        AppendFixed(out, f, decimals, static_cast<int>(FrequTextWidth), FormatSettings.DecimalSeparator);
-        if (out.size() - start <= FrequTextWidth && out[start] == ' ')
-            return;
-        out.resize(start);
-    }
-    AppendFixed(out, OutOfRangeFrequ, FrequDecimals, static_cast<int>(FrequTextWidth),
-                FormatSettings.DecimalSeparator);
-}
 
 void TZVM_DataManagement::PhaseText(std::string& out, const TSplitValue& V, int D) const
 {
@@ -141,54 +93,6 @@ void TZVM_DataManagement::BuildReportText(std::string_view aReport)
         ++onLine;
     }
     ReportText.append(rest);
-}
-
-void TZVM_DataManagement::BuildTableHeader(std::string& out) const
-{
-    out.assign("Header: ");
-    AppendHex4(out, ValueHeader.HeaderWord);
-    out.append(",  Lost: ");
-    AppendInt(out, Lost);
-    out.append(CrLf);
-    const std::string_view phaDiffTitle = PhaDiffTitles[FrequConvMode <= 2 ? FrequConvMode : 0];
-    switch (ValueHeader.Mode) {
-    case 0:
-    case 1:
-        out.append(CrLf).append(TitleA).append(phaDiffTitle).append(CrLf).append(RuleA);
-        break;
-    case 2:
-    case 3:
-        out.append(CrLf).append(TitleB).append(CrLf).append(RuleB);
-        break;
-    case 4:
-    case 5:
-        out.append(CrLf).append(TitleC).append(CrLf).append(RuleC);
-        break;
-    case 6:
-        out.append(CrLf).append(TitleDStart).append(TitleA).append(phaDiffTitle).append(CrLf).append(RuleD);
-        break;
-    default:
-        break;
-    }
-}
-
-void TZVM_DataManagement::BuildLinCombLine(uint8_t mode)
-{
-    LinCombLine.clear();
-    if (mode == 2 || mode == 3)
-        LinCombLine.append("  LC:");
-    else if (mode == 6)
-        LinCombLine.append(40, ' ').append("LC:");
-    else
-        LinCombLine.append(23, ' ').append("LC:");
-    AppendFrequText(LinCombLine, Frequ[0]);
-    LinCombLine.append(" Hz");
-    if (mode == 2 || mode == 3) {
-        LinCombLine.append(" |        ");
-        AppendSignedExponent(LinCombLine, RelativeOffset(FrequConvRing[0][0], Nom_Frequ_[0]),
-                             FormatSettings.DecimalSeparator);
-        LinCombLine.append("    |");
-    }
 }
 
 void TZVM_DataManagement::JoinColumns(std::string& out,
@@ -251,14 +155,13 @@ bool TZVM_DataManagement::EndReport(std::string_view)
     else
         r.FrequColumns.clear();
 
-    BuildTableHeader(LineText[0]);
-    DisplayText.clear();
-    AppendTexts(DisplayText, LineText, 0, n, 4 + 128); // room for the linear combination's line
-
+    TZVM_DisplayTable::TLinComb linComb;
+    bool hasLinComb = false;
     auto addLinComb = [&] {
-        AppendFrequText(r.FrequColumns, Frequ[0]);
-        BuildLinCombLine(mode);
-        DisplayText.append(CrLf).append(CrLf).append(LinCombLine);
+        TZVM_DisplayTable::AppendFrequText(r.FrequColumns, Frequ[0], FormatSettings.DecimalSeparator);
+        linComb.Frequ = Frequ[0];
+        linComb.Offset = RelativeOffset(FrequConvRing[0][0], Nom_Frequ_[0]);
+        hasLinComb = true;
         CompleteLinCombNominal();
     };
     r.PhaseRecord = r.FrequRecord = r.PhaDiffRecord = false;
@@ -285,6 +188,10 @@ bool TZVM_DataManagement::EndReport(std::string_view)
     default:
         break;
     }
+    // The display lays the table out from this when it asks for it.
+    const TZVM_DisplayTable::THeader shown{ValueHeader.HeaderWord, mode, FrequConvMode, Lost,
+                                           FormatSettings.DecimalSeparator};
+    table_.Publish(shown, n, ValueText, FrequText, PhaDiffText, hasLinComb ? &linComb : nullptr);
     // One time stamp for every receiver of the report.
     r.Time = logClock_ ? logClock_() : std::chrono::system_clock::now();
     r.Marker = ReCenterRequest ? std::string(ReCenterMarker) : Marker;
@@ -309,7 +216,7 @@ std::string TZVM_DataManagement::GetDisplayText()
     if (!headerApplied_)
         return "no data";
     if (ValueHeader.Mode <= 6)
-        return DisplayText;
+        return table_.Text();
     return "no measurement data\r\nmode: " + IntToStr(ValueHeader.Mode);
 }
 
@@ -382,7 +289,7 @@ std::string TZVM_DataManagement::GetLineText(int32_t index)
 {
     TQZ_DataLock guard(*this);
     CheckRange("DataManagement.LineText: index ", index, 0, MaxKanal);
-    return LineText[index];
+    return table_.LineText(index);
 }
 
 std::string TZVM_DataManagement::GetFrequText(int32_t kanal)
@@ -402,7 +309,7 @@ std::string TZVM_DataManagement::GetPhaDiffText(int32_t kanal)
 std::string TZVM_DataManagement::GetLinCombLine()
 {
     TQZ_DataLock guard(*this);
-    return LinCombLine;
+    return table_.LinCombLine();
 }
 
 std::string TZVM_DataManagement::GetValueColumns()

@@ -221,6 +221,36 @@ TEST_F(ModeTexts, ModeChangeLogLinesAndSuppression)
     EXPECT_FALSE(data.GetFrequText(1).empty());
 }
 
+// The display asks for the table at any moment, also between the channels of
+// a report being stored: it sees the last report that ended, whole, and a
+// report dropped halfway leaves it as it was.
+TEST_F(ModeTexts, TableShowsTheLastReportThatEnded)
+{
+    const std::string first = "+000000000123.456000000000";
+    ASSERT_TRUE(data.ExtractData(Report("0000", {first, "+000000000200.000000000000"})));
+    const std::string shown = data.GetDisplayText();
+    const std::string line1 = data.GetLineText(1);
+    ASSERT_NE(shown.find(first), std::string::npos);
+
+    data.SetLost(7);
+    ASSERT_TRUE(data.BeginReport("0000;+000000000133.456000000000"));
+    data.AddValueString("+000000000133.456000000000", 1);
+    EXPECT_EQ(data.GetDisplayText(), shown);
+    EXPECT_EQ(data.GetLineText(1), line1);
+    EXPECT_EQ(data.GetLineText(2).find(CrLf + "+000000000200.000000000000 Pd"), 0u);
+    EXPECT_EQ(data.GetLineText(3), "");
+
+    EXPECT_FALSE(
+        data.ExtractData(Report("0000", {"+000000000143.456000000000", "+00000000021x.000000000000"})));
+    EXPECT_EQ(data.GetDisplayText(), shown);
+
+    ASSERT_TRUE(data.ExtractData(Report("0000", {"+000000000153.456000000000"})));
+    const std::string next = data.GetDisplayText();
+    EXPECT_EQ(next.rfind("Header: 0000,  Lost: 7\r\n", 0), 0u);
+    EXPECT_EQ(next, data.GetLineText(0) + data.GetLineText(1));
+    EXPECT_NE(next.find("+000000000153.456000000000 Pd"), std::string::npos);
+}
+
 TEST_F(ModeTexts, BadValueIsLoggedAndDropsTheReport)
 {
     meastest::DebugLogCapture log;
