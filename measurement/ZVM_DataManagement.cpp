@@ -179,7 +179,6 @@ void TZVM_DataManagement::SetValueHeader(uint16_t aHeader)
 
 void TZVM_DataManagement::AddValueString(std::string_view aValue, int32_t Kanal)
 {
-    TQZ_DataLock guard(*this);
     CheckRange("DataManagement.AddValueString: Kanal ", Kanal, 1, MaxKanal);
     try {
         switch (ValueHeader.Mode) {
@@ -296,7 +295,6 @@ void TZVM_DataManagement::PhaseDifferenceProcedure(std::string_view S, int K)
 
 void TZVM_DataManagement::AddRawData(std::string_view aItem, int32_t Kanal)
 {
-    TQZ_DataLock guard(*this);
     CheckRange("DataManagement.AddRawData: Kanal ", Kanal, 1, MaxKanal);
     const int K = Kanal;
     const int R = RingIndex;

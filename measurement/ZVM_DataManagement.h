@@ -6,7 +6,9 @@
 //
 // Threads: the report thread stores reports (ExtractData / ExtractRawData,
 // AddFDIData, ReSync); the GUI thread reads texts and values and changes
-// settings. Every public operation takes the data object's re-entrant lock;
+// settings. Every public operation takes the data object's re-entrant lock,
+// but for the steps of one report's values (AddValueString, AddRawData),
+// which the extraction calls while it holds the lock for the whole report;
 // hold TQZ_DataLock around several reads that must belong to one report.
 
 #include "base/CounterLimits.h"
@@ -49,7 +51,9 @@ public:
     // --- Report thread (called by the extraction and the report router) ---
     int32_t GetMaxKanal() override;
     void SetValueHeader(uint16_t aHeader) override;
+    /// One value of the report being stored; the caller holds the lock.
     void AddValueString(std::string_view aValue, int32_t Kanal) override;
+    /// One raw-data item of the report being stored; the caller holds the lock.
     void AddRawData(std::string_view aItem, int32_t Kanal) override;
     bool BeginReport(std::string_view aReport) override;
     bool EndReport(std::string_view aReport) override;

@@ -181,6 +181,15 @@ void PutDigits(char* p, uint64_t value, int count)
 
 namespace {
 
+// Decimal digits of v, at least one.
+int DigitCount(uint64_t v)
+{
+    const int bits = 64 - __builtin_clzll(v | 1);
+    const int below = (bits * 1233) >> 12; // bits * log10(2), rounded down
+    const int count = below + (v >= Pow10[below] ? 1 : 0);
+    return count > 0 ? count : 1;
+}
+
 int BitLength(unsigned __int128 v)
 {
     const auto high = static_cast<uint64_t>(v >> 64);
@@ -397,6 +406,33 @@ void AppendFixed(std::string& out, double value, int decimals, int width, char s
 
 void AppendFixedCut(std::string& out, double value, int decimals, int width, size_t maxChars, char sep)
 {
+    // The usual text (digits the integer arithmetic gives, none of them cut
+    // off) is written straight into out: the same characters FixedChars
+    // writes, behind the padding.
+    uint64_t whole, frac;
+    if (decimals >= 0 && decimals <= MaxPow10 && FixedParts(value, decimals, whole, frac)) {
+        const bool negative = std::signbit(value);
+        const int digits = DigitCount(whole);
+        const size_t n = (negative ? 1u : 0u) + static_cast<size_t>(digits) +
+                         (decimals > 0 ? 1u + static_cast<size_t>(decimals) : 0u);
+        const size_t pad = width > 0 && n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0;
+        if (pad + n <= maxChars) {
+            const size_t start = out.size();
+            out.resize(start + pad + n);
+            char* p = out.data() + start;
+            std::memset(p, ' ', pad);
+            p += pad;
+            if (negative)
+                *p++ = '-';
+            PutDigits(p, whole, digits);
+            p += digits;
+            if (decimals > 0) {
+                *p++ = sep;
+                PutDigits(p, frac, decimals);
+            }
+            return;
+        }
+    }
     // The text goes behind room for the padding, so that padding and text
     // reach out in one append.
     constexpr size_t Room = 64;

@@ -233,8 +233,11 @@ TEST_F(ModeTexts, TableShowsTheLastReportThatEnded)
     ASSERT_NE(shown.find(first), std::string::npos);
 
     data.SetLost(7);
-    ASSERT_TRUE(data.BeginReport("0000;+000000000133.456000000000"));
-    data.AddValueString("+000000000133.456000000000", 1);
+    {
+        TQZ_DataLock guard(data);
+        ASSERT_TRUE(data.BeginReport("0000;+000000000133.456000000000"));
+        data.AddValueString("+000000000133.456000000000", 1);
+    }
     EXPECT_EQ(data.GetDisplayText(), shown);
     EXPECT_EQ(data.GetLineText(1), line1);
     EXPECT_EQ(data.GetLineText(2).find(CrLf + "+000000000200.000000000000 Pd"), 0u);

@@ -355,6 +355,45 @@ TEST(NumberTexts, ReadDigitsTakesOnlyDigits)
     }
 }
 
+// "%*.*f" from to_chars: the separator put in, padded to width, cut.
+std::string TableReference(double v, int decimals, int width, size_t cut, char sep)
+{
+    std::string text = Reference(v, std::chars_format::fixed, decimals);
+    if (decimals > 0)
+        text[text.size() - static_cast<size_t>(decimals) - 1] = sep;
+    if (text.size() < static_cast<size_t>(width))
+        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    return text.substr(0, cut);
+}
+
+TEST(NumberTexts, TableTextsMatchToCharsWithPaddingAndCut)
+{
+    // Every width around the text's own length, cut or not, with either
+    // separator: the text written straight into the table must be the one
+    // the general way writes.
+    std::mt19937_64 rng(1712);
+    std::uniform_int_distribution<int> decimals(0, 22);
+    std::uniform_int_distribution<int> width(0, 30);
+    std::uniform_real_distribution<double> frequency(1000.0, 131072000.0);
+    std::vector<double> values = EdgeValues();
+    for (long i = 0; i < RandomCount() / 10; ++i)
+        values.push_back(i % 2 ? frequency(rng) : FromBits(rng()));
+    TMismatches m;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const double v = values[i];
+        if (!std::isfinite(v))
+            continue;
+        const int d = i % 3 == 0 ? 11 : decimals(rng);
+        const int w = width(rng);
+        const size_t cut = i % 2 ? static_cast<size_t>(-1) : static_cast<size_t>(width(rng));
+        const char sep = i % 4 < 2 ? ',' : '.';
+        std::string out = "|";
+        AppendFixedCut(out, v, d, w, cut, sep);
+        m.Check(v, d, out, "|" + TableReference(v, d, w, cut, sep));
+    }
+    EXPECT_EQ(m.Count(), 0);
+}
+
 TEST(NumberTexts, TableTexts)
 {
     struct Case {
