@@ -182,7 +182,8 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
     TSplitValue N = Normalize(V);
     uint64_t whole, frac;
     if (D >= 1 && D <= 19 && std::fabs(N.Frac) < 1.0 && FixedParts(N.Frac, D, whole, frac)) {
-        // The usual case, laid out in one buffer and copied out once.
+        // The usual case, written straight into out (which keeps its
+        // length from value to value, so nothing moves but the digits).
         // A fraction that rounds to a whole period belongs to the integer
         // part: 0.99999999 with 7 decimals is one period more, not ".0000000".
         const bool negative = std::signbit(N.Frac);
@@ -191,22 +192,25 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
             N.Frac = negative ? -0.0 : 0.0;
         }
         constexpr size_t Width = 25;
-        char buf[Width + 24 + 1 + 19];
-        char ibuf[24];
-        const size_t ilen = static_cast<size_t>(std::to_chars(ibuf, ibuf + sizeof ibuf, N.Int).ptr - ibuf);
+        const bool negativeInt = N.Int < 0;
+        const uint64_t magnitude =
+            negativeInt ? 0 - static_cast<uint64_t>(N.Int) : static_cast<uint64_t>(N.Int);
+        const int digits = DigitCount(magnitude);
+        const size_t ilen = (negativeInt ? 1u : 0u) + static_cast<size_t>(digits);
         const size_t width = Width - static_cast<size_t>(D);
         const size_t pad = ilen < width ? width - ilen : 0;
-        char* p = buf;
+        out.resize(pad + ilen + 1 + static_cast<size_t>(D));
+        char* p = out.data();
         std::memset(p, ' ', pad);
         p += pad;
-        std::memcpy(p, ibuf, ilen);
-        p += ilen;
+        if (negativeInt)
+            *p++ = '-';
+        PutDigits(p, magnitude, digits);
+        p += digits;
         *p++ = decimalSeparator;
         PutDigits(p, frac, D);
-        p += D;
         if (N.Int == 0 && N.Frac < 0 && D <= 23) // the sign the integer part cannot carry
-            buf[23 - D] = '-';
-        out.assign(buf, static_cast<size_t>(p - buf));
+            out[static_cast<size_t>(23 - D)] = '-';
         return;
     }
     char fbuf[400];

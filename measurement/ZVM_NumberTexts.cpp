@@ -181,7 +181,8 @@ void PutDigits(char* p, uint64_t value, int count)
 
 namespace {
 
-// Decimal digits of v, at least one.
+} // namespace
+
 int DigitCount(uint64_t v)
 {
     const int bits = 64 - __builtin_clzll(v | 1);
@@ -189,6 +190,8 @@ int DigitCount(uint64_t v)
     const int count = below + (v >= Pow10[below] ? 1 : 0);
     return count > 0 ? count : 1;
 }
+
+namespace {
 
 int BitLength(unsigned __int128 v)
 {

@@ -47,6 +47,8 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals);
 bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac);
 /// Writes value's count lowest decimal digits, leading zeros included, at p.
 void PutDigits(char* p, uint64_t value, int count);
+/// How many decimal digits v has (one for 0).
+int DigitCount(uint64_t v);
 /// The text std::to_chars(value, std::chars_format::scientific, precision)
 /// writes for a finite value, as FixedChars; precision 0..17, a buffer of 32
 /// characters holds every such text.

@@ -191,6 +191,9 @@ TEST(SplitValue, FormatSplitTexts)
         {{5, 0.999999999}, 7, '.', "                 6.0000000"},
         {{-5, -0.999999999}, 7, '.', "                -6.0000000"},
         {{0, -0.999999999}, 7, '.', "                -1.0000000"},
+        // the widest integer parts
+        {{INT64_MIN, 0.0}, 2, '.', "   -9223372036854775808.00"},
+        {{INT64_MAX, 0.25}, 2, ',', "    9223372036854775807,25"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatSplit(c.v, c.D, c.sep), c.text) << c.v.Int << " " << c.v.Frac;
