@@ -1,5 +1,6 @@
 #include "measurement/ZVM_DisplayTable.h"
 
+#include "measurement/ShortCopy.h"
 #include "measurement/ZVM_NumberTexts.h"
 
 #include <cstring>
@@ -54,7 +55,7 @@ void TZVM_DisplayTable::TJoined::Keep(const TTexts& texts, int channels)
     size_t end = 0;
     for (int k = 1; k <= channels; ++k) {
         const std::string& text = texts[static_cast<size_t>(k)];
-        std::memcpy(p + end, text.data(), text.size());
+        CopyShortText(p + end, text.data(), text.size());
         end += text.size();
         End[static_cast<size_t>(k)] = static_cast<uint32_t>(end);
     }

@@ -5,6 +5,7 @@
 #include "measurement/ZVM_DataManagement.h"
 
 #include "diagnostics/LogUnit.h"
+#include "measurement/ShortCopy.h"
 #include "measurement/ZVM_NumberTexts.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void AppendTexts(std::string& out, const std::array<std::string, N>& texts, int 
     char* p = out.data() + start;
     for (int k = first; k <= last; ++k) {
         const std::string& text = texts[static_cast<size_t>(k)];
-        std::memcpy(p, text.data(), text.size());
+        CopyShortText(p, text.data(), text.size());
         p += text.size();
     }
 }
