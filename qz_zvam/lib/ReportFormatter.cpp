@@ -1,19 +1,30 @@
 #include "ReportFormatter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace qzsim {
 namespace {
 
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
-/// Writes value as exactly width decimal digits (the value must fit).
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// Writes value as exactly width decimal digits (the value must fit), two
+/// at a time: a report has 24 values of 24 digits each.
 void PutDigits(char* at, uint64_t value, int width)
 {
-    for (int i = width - 1; i >= 0; --i) {
-        at[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    int i = width;
+    while (i >= 2) {
+        i -= 2;
+        std::memcpy(at + i, DigitPairs + 2 * (value % 100), 2);
+        value /= 100;
     }
+    if (i == 1)
+        at[0] = static_cast<char>('0' + value % 10);
 }
 
 constexpr uint64_t Pow10(int n)
