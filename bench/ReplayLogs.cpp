@@ -1,6 +1,7 @@
 // Replays recordings of the simulated counter through the data object with
-// the three measurement logs on and a fixed clock, and writes the log files:
-// what one build makes of given reports, so that two builds can be compared
+// the three measurement logs on and a fixed clock, and writes the log files
+// and, every 13th report, the text table the display would show: what one
+// build makes of given reports, so that two builds can be compared
 // byte for byte (bench/log_identity.sh builds the landed program's sources
 // with this same file and diffs the folders).
 //
@@ -8,7 +9,8 @@
 //          records one file per report mode (0..6) into folder
 //        bench_ReplayLogs replay <folder> <log folder>
 //          replays every recording of folder with each frequency conversion
-//          (off, 5 to 10 MHz, 10 to 5 MHz); one log subfolder per run
+//          (off, 5 to 10 MHz, 10 to 5 MHz); one log subfolder per run,
+//          with the tables in display.txt
 
 #include "device/QZ_DeviceApi.h"
 #include "measurement/ZVM_DataManagement.h"
@@ -107,6 +109,7 @@ int Replay(const std::filesystem::path& folder, const std::filesystem::path& log
                     data.SetLinCombMult(k, k % 3 == 0 ? -1.0 : k % 3 == 1 ? 0.5 : 2.0);
                 for (int kind = 0; kind < TZVM_DataManagement::LogKinds; ++kind)
                     data.StartLog(kind);
+                std::ofstream display(dir / "display.txt", std::ios::binary);
                 int n = 0;
                 for (;;) {
                     std::string report;
@@ -119,7 +122,13 @@ int Replay(const std::filesystem::path& folder, const std::filesystem::path& log
                         data.ReCenter();
                     if (n % 250 == 0)
                         data.SetMarker("1");
+                    if (n % 500 == 0)
+                        data.SetLost(n / 500);
                     Route(data, report);
+                    // The text table and the combination's line as the
+                    // display would show them now and then.
+                    if (n % 13 == 0)
+                        display << data.GetDisplayText() << '\n' << data.GetLinCombLine() << '\n';
                 }
                 data.FlushLogs();
             }

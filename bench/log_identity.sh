@@ -1,5 +1,5 @@
 #!/bin/sh
-# Writes the measurement logs of the same recorded reports (every report mode,
+# Writes the measurement logs (and text tables) of the same recorded reports (every report mode,
 # each frequency conversion, breaks of every kind) with this build and with the
 # sources of another commit (by default main, the landed program), and
 # compares them byte for byte. The other commit is built from an export of its
@@ -28,7 +28,7 @@ ninja -C "$build" -j2 bench_ReplayLogs >/dev/null
 files=$(find "$work/logs_new" -type f | wc -l)
 bytes=$(cat "$work"/logs_new/*/* | wc -c)
 if diff -r "$work/logs_$commit" "$work/logs_new" >"$work/diff.txt"; then
-    echo "log files identical to $commit: $files files, $bytes bytes"
+    echo "log files and text tables identical to $commit: $files files, $bytes bytes"
     rm -rf "$work"
 else
     echo "log files differ from $commit (first lines of $work/diff.txt):"
