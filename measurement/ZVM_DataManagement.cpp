@@ -5,6 +5,7 @@
 #include "measurement/ZVM_NumberTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -85,22 +86,39 @@ bool ReadFloat(std::string_view text, char sep, double& value)
     return true;
 }
 
+// Value of each character as a hexadecimal digit; 16 for any other.
+constexpr auto HexValues = [] {
+    std::array<uint8_t, 256> v{};
+    v.fill(16);
+    for (int c = 0; c < 10; ++c)
+        v['0' + c] = static_cast<uint8_t>(c);
+    for (int c = 0; c < 6; ++c)
+        v['A' + c] = v['a' + c] = static_cast<uint8_t>(10 + c);
+    return v;
+}();
+
 uint32_t ReadHex(std::string_view text)
 {
     uint32_t v = 0;
     for (char c : text) {
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<uint32_t>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<uint32_t>(c - 'a' + 10);
-        else
+        const uint32_t d = HexValues[static_cast<unsigned char>(c)];
+        if (d > 15)
             throw EConvertError("'$" + std::string(text) + "' is not a valid integer value");
         v = v * 16 + d;
     }
     return v;
+}
+
+// floor(log2(kHz)) for a whole number of kHz, within 0..15 (the rows of
+// RawDecimals): the bit length by a bit scan, as log2 gives it for every
+// whole number below 2^16.
+int RawOrder(double kHz)
+{
+    if (!(kHz >= 2.0))
+        return 0;
+    if (kHz >= 65536.0)
+        return 15;
+    return 63 - __builtin_clzll(static_cast<uint64_t>(kHz));
 }
 
 } // namespace
@@ -335,13 +353,7 @@ void TZVM_DataManagement::AddRawData(std::string_view aItem, int32_t Kanal)
     }
     PrevValue[K] = CurValue[K];
 
-    double kHz = std::floor(std::fabs(Frequ[K]) / 1000.0);
-    if (!(kHz >= 1.0))
-        kHz = 1.0;
-    double order = std::floor(std::log2(kHz));
-    if (order > 15.0)
-        order = 15.0;
-    const int D = RawDecimals[static_cast<int>(order)];
+    const int D = RawDecimals[RawOrder(std::floor(std::fabs(Frequ[K]) / 1000.0))];
 
     PhaseText(ValueText[K], CurValue[K], D);
     ConvValue[K] = CurValue[K];
