@@ -22,13 +22,20 @@ void TGraphView::ShowChanged()
 void TGraphView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    const QRect area = event->rect();
-    painter.drawImage(area, graph_.Image(), area);
-    // Below a shorter image (height not followed) the widget stays white.
     const int imageBottom = graph_.Image().height();
-    if (area.bottom() >= imageBottom)
-        painter.fillRect(QRect(area.left(), imageBottom, area.width(), area.bottom() - imageBottom + 1),
-                         Qt::white);
+    // A tick usually changes two ranges of columns: the swept ones and the
+    // unit labels at the left. Under a clip of one rectangle the image is
+    // copied line by line; under the clip of both at once the raster engine
+    // would blend their whole bounding rectangle span by span and hand the
+    // spans to its thread pool.
+    for (const QRect& area : event->region()) {
+        painter.setClipRect(area);
+        painter.drawImage(area, graph_.Image(), area);
+        // Below a shorter image (height not followed) the widget stays white.
+        if (area.bottom() >= imageBottom)
+            painter.fillRect(QRect(area.left(), imageBottom, area.width(), area.bottom() - imageBottom + 1),
+                             Qt::white);
+    }
 }
 
 void TGraphView::resizeEvent(QResizeEvent* event)
