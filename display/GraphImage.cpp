@@ -72,6 +72,8 @@ void TGraphImage::Touch(int first, int last)
     last = std::min(last, Width - 1);
     if (first > last)
         return;
+    if (first <= unitLabelsLast_)
+        unitLabelsStale_ = true;
     // The traces of a column lie in the range its grid column opened.
     if (!changed_.empty() && first >= changed_.back().First && last <= changed_.back().Last)
         return;
@@ -118,9 +120,15 @@ void TGraphImage::Clear()
 
 void TGraphImage::SetUnitLabels(const TGraphUnitLabels& labels)
 {
-    zeroLabel_ = QString::fromLatin1(labels.Zero);
-    plusLabel_ = QString::fromLatin1(labels.Plus);
-    minusLabel_ = QString::fromLatin1(labels.Minus);
+    const QString zero = QString::fromLatin1(labels.Zero);
+    const QString plus = QString::fromLatin1(labels.Plus);
+    const QString minus = QString::fromLatin1(labels.Minus);
+    if (zero == zeroLabel_ && plus == plusLabel_ && minus == minusLabel_)
+        return;
+    zeroLabel_ = zero;
+    plusLabel_ = plus;
+    minusLabel_ = minus;
+    unitLabelsStale_ = true;
 }
 
 void TGraphImage::BeginPass()
@@ -229,10 +237,16 @@ void TGraphImage::DrawLabels(int x, int intervalMs, const TFormatSettings& fmt)
     };
     const TLabelStamp time = Stamp(QString::fromLatin1(GraphTimeLabel(x, intervalMs, fmt)));
     putAt(time, x - time.Advance, height_ - TimeLabelAboveBottom);
+    if (!unitLabelsStale_)
+        return;
     const int y0 = GraphCentreRow(height_);
-    putAt(Stamp(zeroLabel_), UnitLabelLeft, y0 - ZeroLabelAbove);
-    putAt(Stamp(plusLabel_), UnitLabelLeft, y0 - PlusLabelAbove);
-    putAt(Stamp(minusLabel_), UnitLabelLeft, y0 + MinusLabelBelow);
+    const TLabelStamp zero = Stamp(zeroLabel_), plus = Stamp(plusLabel_), minus = Stamp(minusLabel_);
+    putAt(zero, UnitLabelLeft, y0 - ZeroLabelAbove);
+    putAt(plus, UnitLabelLeft, y0 - PlusLabelAbove);
+    putAt(minus, UnitLabelLeft, y0 + MinusLabelBelow);
+    unitLabelsLast_ = UnitLabelLeft - StampPad +
+                      std::max({zero.Image.width(), plus.Image.width(), minus.Image.width()}) - 1;
+    unitLabelsStale_ = false;
 }
 
 void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt,

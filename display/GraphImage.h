@@ -109,6 +109,12 @@ private:
     QString zeroLabel_, plusLabel_, minusLabel_;
     QHash<QString, TLabelStamp> stamps_;
     std::vector<TColumns> changed_;
+    // The unit labels are stamped again at a grid line only when something
+    // was drawn over their columns since (or their texts changed): stamping
+    // them on themselves would change no pixel, yet make every tick copy
+    // their columns to the screen.
+    bool unitLabelsStale_ = true;
+    int unitLabelsLast_ = -1; // last column of the stamped unit labels
 };
 
 /// Keeps a drawing pass of a graph image open for a scope.

@@ -92,6 +92,36 @@ TEST_F(GraphImageTest, GridLineWithTimeAndUnitLabelsEveryHundredColumns)
     }
 }
 
+// Stamping the unit labels on themselves changes no pixel: a grid line
+// stamps them again only when something was drawn over their columns or
+// their texts changed, so a tick away from them does not copy their columns.
+TEST_F(GraphImageTest, UnitLabelsStampedAgainOnlyWhenCoveredOrChanged)
+{
+    const auto sweep = [&](int from, int to) {
+        TGraphPass pass(graph);
+        for (int x = from; x < to; ++x) {
+            graph.DrawGridColumn(x, true, 1, Dot);
+            graph.DrawTrace(3, x, (x * 37) % 314);
+        }
+    };
+    sweep(0, 120); // the labels go on top of the traces at column 99
+    EXPECT_EQ(CountColour(image(), Blue, 4, 142, 4, 152), 0);
+    graph.TakeChanged();
+
+    sweep(120, 320); // grid lines at 199 and 299, nothing near the labels
+    for (const TGraphImage::TColumns& c : graph.TakeChanged())
+        EXPECT_GE(c.First, 120) << c.First << ".." << c.Last;
+
+    Smear(4); // a trace across the labels
+    sweep(320, 400);
+    EXPECT_EQ(CountColour(image(), Blue, 4, 142, 4, 152), 0);
+
+    const QImage before = image().copy(0, 0, 100, graph.Height());
+    graph.SetUnitLabels(GraphUnitLabels(TGraphQuantity::PhaDiff, 500, Dot));
+    sweep(400, 500);
+    EXPECT_NE(image().copy(0, 0, 100, graph.Height()), before);
+}
+
 TEST_F(GraphImageTest, NoEraserLabelsOrCursorWhileNotErasing)
 {
     graph.DrawGridColumn(99, false, 1000, Dot);
