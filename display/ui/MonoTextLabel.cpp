@@ -47,6 +47,7 @@ void TMonoTextLabel::PrepareFont()
     second.setLineWidth(1e6);
     layout.endLayout();
     ascent_ = first.ascent();
+    lineHeight_ = first.height();
     pitch_ = first.height() + QFontMetricsF(font()).leading();
     if (!second.isValid() || pitch_ <= 0)
         rawFont_ = QRawFont();
@@ -54,8 +55,10 @@ void TMonoTextLabel::PrepareFont()
 
 bool TMonoTextLabel::LayOut(const QRect& area)
 {
-    if (textFormat() != Qt::PlainText || alignment() != (Qt::AlignLeft | Qt::AlignTop) || margin() != 0 ||
-        (indent() > 0 || (indent() < 0 && frameWidth() != 0)) || buddy() || !isEnabled() ||
+    // Top left, or centred on both axes (a single line only).
+    const bool centred = alignment() == Qt::AlignCenter;
+    if (textFormat() != Qt::PlainText || (alignment() != (Qt::AlignLeft | Qt::AlignTop) && !centred) ||
+        margin() != 0 || (indent() > 0 || (indent() < 0 && frameWidth() != 0)) || buddy() || !isEnabled() ||
         !pixmap().isNull())
         return false;
     if (!fontReady_) {
@@ -78,6 +81,8 @@ bool TMonoTextLabel::LayOut(const QRect& area)
     for (const QChar ch : t) {
         const char16_t c = ch.unicode();
         if (c == '\n') {
+            if (centred)
+                return false;
             x = 0;
             baseline += pitch_;
             // Lines below the label show nothing, however QLabel would lay them out.
@@ -98,6 +103,15 @@ bool TMonoTextLabel::LayOut(const QRect& area)
                 return false;
         }
         x += advances_[shown];
+    }
+    if (centred) {
+        // Where QPainter::drawText puts a line centred in the area; blanks
+        // (which it may or may not count at the ends) are left to QLabel.
+        if (t.contains(QChar(' ')) || t.contains(QChar('\r')) || x > width || lineHeight_ > area.height())
+            return false;
+        const QPointF offset((width - x) / 2, (area.height() - lineHeight_) / 2);
+        for (QPointF& p : positions_)
+            p += offset;
     }
     laidOut_ = true;
     laidOutArea_ = area;

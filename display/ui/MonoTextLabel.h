@@ -1,12 +1,12 @@
 #pragma once
 // A label for plain text in a fixed-pitch font that changes ten times a
-// second (the status area, the text table). QLabel shapes every line of its
-// text on every paint, which made these two labels the largest single cost
-// of the GUI thread. This one draws the text straight from the font's glyphs
-// when it can: left and top aligned, Latin-1 characters the font has, every
-// line within the width. Anything else (a line that must wrap, a character
-// the font lacks, a disabled label, other alignments or formats) is drawn by
-// QLabel itself, so the label looks the same either way.
+// second (the status area, the text table, the progress indicator). QLabel
+// shapes every line of its text on every paint, which made these labels the
+// largest single cost of the GUI thread. This one draws the text straight
+// from the font's glyphs when it can: left and top aligned (or one line
+// centred), Latin-1 characters the font has, every line within the width. Anything else (a line that must
+// wrap, a character the font lacks, a disabled label, other alignments or formats) is drawn by QLabel itself,
+// so the label looks the same either way.
 
 #include <QLabel>
 #include <QList>
@@ -42,6 +42,7 @@ private:
     std::array<quint32, 256> glyphs_{};
     std::array<qreal, 256> advances_{};
     qreal ascent_ = 0;
+    qreal lineHeight_ = 0;
     qreal pitch_ = 0;
     QList<quint32> glyphIndexes_;
     QList<QPointF> positions_;

@@ -107,7 +107,8 @@ void BuildDisplayPanel(TMainControls& c, QWidget* image1)
 void BuildTextGraphPanel(TMainControls& c)
 {
     QWidget* p = c.TextGraphPanel = MakePanel(c.Form, "TextGraphPanel");
-    c.ProgressIndicator = MakeLabel(p, "ProgressIndicator", "/", 4, 4, 13, 19);
+    c.ProgressIndicator = MakeTickLabel(p, "ProgressIndicator", 4, 4, 13, 19);
+    c.ProgressIndicator->setText("/");
     c.ProgressIndicator->setAlignment(Qt::AlignCenter);
     c.ProgressIndicator->setFont(TMainLayout::FixedFont(true));
     c.LabelString = MakeTickLabel(p, "LabelString", 20, 4, 829, 115);

@@ -93,6 +93,33 @@ TEST(MonoTextLabel, DrawsLikeQLabel)
     }
 }
 
+// The progress indicator: one character centred in its small box.
+TEST(MonoTextLabel, DrawsACentredCharacterLikeQLabel)
+{
+    const auto shot = [](QLabel& label, const QString& text) {
+        label.setText(text);
+        label.setTextFormat(Qt::PlainText);
+        label.setAlignment(Qt::AlignCenter);
+        label.setFont(TMainLayout::FixedFont(true));
+        label.resize(13, 19);
+        return ShotOf(label);
+    };
+    for (const char* text : {"-", "\\", "|", "/", "W"}) {
+        SCOPED_TRACE(text);
+        QLabel plain;
+        TMonoTextLabel fast(QString{});
+        const QImage expected = shot(plain, QString::fromLatin1(text));
+        const QImage actual = shot(fast, QString::fromLatin1(text));
+        EXPECT_TRUE(fast.DrawsGlyphs());
+        EXPECT_EQ(actual, expected);
+    }
+    // Two lines, or blanks, stay with QLabel.
+    TMonoTextLabel two(QStringLiteral("a\nb"));
+    two.setAlignment(Qt::AlignCenter);
+    two.resize(13, 40);
+    EXPECT_FALSE(two.DrawsGlyphs());
+}
+
 TEST(MonoTextLabel, FollowsFontChanges)
 {
     TMonoTextLabel label(StatusText);
