@@ -4,8 +4,9 @@
 // shapes every line of its text on every paint, which made these labels the
 // largest single cost of the GUI thread. This one draws the text straight
 // from the font's glyphs when it can: left and top aligned (or one line
-// centred), Latin-1 characters the font has, every line within the width. Anything else (a line that must
-// wrap, a character the font lacks, a disabled label, other alignments or formats) is drawn by QLabel itself,
+// centred), Latin-1 characters the font has, every line within the width.
+// Anything else (a line that must wrap, a character the font lacks, a
+// disabled label, other alignments or formats) is drawn by QLabel itself,
 // so the label looks the same either way.
 
 #include <QLabel>
