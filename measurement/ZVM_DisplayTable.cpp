@@ -3,7 +3,6 @@
 #include "measurement/ShortCopy.h"
 #include "measurement/ZVM_NumberTexts.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -45,19 +44,25 @@ bool PhaseDifferenceLayout(uint8_t mode)
 
 } // namespace
 
-void TZVM_DisplayTable::TJoined::Keep(const TTexts& texts, int channels)
+void TZVM_DisplayTable::TJoined::Keep(const TColumn& column, int channels)
 {
-    size_t size = 0;
-    for (int k = 1; k <= channels; ++k)
-        size += texts[static_cast<size_t>(k)].size();
-    Text.resize(size);
-    char* p = Text.data();
     size_t end = 0;
     for (int k = 1; k <= channels; ++k) {
-        const std::string& text = texts[static_cast<size_t>(k)];
-        CopyShortText(p + end, text.data(), text.size());
-        end += text.size();
+        end += column.Texts[static_cast<size_t>(k)].size();
         End[static_cast<size_t>(k)] = static_cast<uint32_t>(end);
+    }
+    // The record has joined the texts already; only a record without them
+    // (its first channel's text empty) needs them joined here.
+    if (column.Joined.size() >= end) {
+        Text.assign(column.Joined, 0, end);
+        return;
+    }
+    Text.resize(end);
+    char* p = Text.data();
+    for (int k = 1; k <= channels; ++k) {
+        const std::string& text = column.Texts[static_cast<size_t>(k)];
+        CopyShortText(p, text.data(), text.size());
+        p += text.size();
     }
 }
 
@@ -67,8 +72,8 @@ std::string_view TZVM_DisplayTable::TJoined::Of(int K) const
     return std::string_view(Text).substr(start, End[static_cast<size_t>(K)] - start);
 }
 
-void TZVM_DisplayTable::Publish(const THeader& header, int channels, const TTexts& values,
-                                const TTexts& frequs, const TTexts& phaDiffs, const TLinComb* linComb)
+void TZVM_DisplayTable::Publish(const THeader& header, int channels, TColumn values, TColumn frequs,
+                                TColumn phaDiffs, const TLinComb* linComb)
 {
     header_ = header;
     channels_ = channels < 0 ? 0 : (channels > MaxKanal ? MaxKanal : channels);

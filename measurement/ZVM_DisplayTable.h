@@ -52,11 +52,19 @@ public:
     /// The line of channel K (1..24) of the report being stored.
     TLine& Next(int K) { return next_[static_cast<size_t>(K)]; }
 
+    /// A report's log column texts of one kind: each channel's, and the
+    /// record's join of them (perhaps with more behind, or "" when the
+    /// record has none).
+    struct TColumn {
+        const TTexts& Texts;
+        const std::string& Joined;
+    };
+
     /// The report being stored has ended with channels 1..channels: it is
     /// what the table shows from now on. values, frequs and phaDiffs are its
-    /// log column texts; linComb is null when it has no combination.
-    void Publish(const THeader& header, int channels, const TTexts& values, const TTexts& frequs,
-                 const TTexts& phaDiffs, const TLinComb* linComb);
+    /// log columns; linComb is null when it has no combination.
+    void Publish(const THeader& header, int channels, TColumn values, TColumn frequs, TColumn phaDiffs,
+                 const TLinComb* linComb);
     /// Shows nothing again (and forgets the combination).
     void Clear();
 
@@ -78,7 +86,7 @@ private:
     struct TJoined {
         std::string Text;
         std::array<uint32_t, MaxKanal + 1> End{};
-        void Keep(const TTexts& texts, int channels);
+        void Keep(const TColumn& column, int channels);
         std::string_view Of(int K) const;
     };
 

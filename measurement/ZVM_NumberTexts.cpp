@@ -179,10 +179,6 @@ void PutDigits(char* p, uint64_t value, int count)
         p[0] = static_cast<char>('0' + rest % 10);
 }
 
-namespace {
-
-} // namespace
-
 int DigitCount(uint64_t v)
 {
     const int bits = 64 - __builtin_clzll(v | 1);
@@ -192,6 +188,24 @@ int DigitCount(uint64_t v)
 }
 
 namespace {
+
+// The text of the digits FixedParts gave, as to_chars writes it: the sign,
+// wholeDigits (DigitCount(whole)) integer digits, then sep and the decimals
+// when there are any. Returns the end of the text.
+char* PutFixedParts(char* p, bool negative, uint64_t whole, int wholeDigits, uint64_t frac, int decimals,
+                    char sep)
+{
+    if (negative)
+        *p++ = '-';
+    PutDigits(p, whole, wholeDigits);
+    p += wholeDigits;
+    if (decimals > 0) {
+        *p++ = sep;
+        PutDigits(p, frac, decimals);
+        p += decimals;
+    }
+    return p;
+}
 
 int BitLength(unsigned __int128 v)
 {
@@ -322,16 +336,8 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals)
     if (size < 48 || !FixedParts(value, decimals, whole, frac))
         return static_cast<size_t>(
             std::to_chars(buf, buf + size, value, std::chars_format::fixed, decimals).ptr - buf);
-    char* p = buf;
-    if (std::signbit(value))
-        *p++ = '-';
-    p = std::to_chars(p, buf + size, whole).ptr;
-    if (decimals > 0) {
-        *p++ = '.';
-        PutDigits(p, frac, decimals);
-        p += decimals;
-    }
-    return static_cast<size_t>(p - buf);
+    return static_cast<size_t>(
+        PutFixedParts(buf, std::signbit(value), whole, DigitCount(whole), frac, decimals, '.') - buf);
 }
 
 size_t ScientificChars(char* buf, size_t size, double value, int precision)
@@ -424,15 +430,7 @@ void AppendFixedCut(std::string& out, double value, int decimals, int width, siz
             out.resize(start + pad + n);
             char* p = out.data() + start;
             std::memset(p, ' ', pad);
-            p += pad;
-            if (negative)
-                *p++ = '-';
-            PutDigits(p, whole, digits);
-            p += digits;
-            if (decimals > 0) {
-                *p++ = sep;
-                PutDigits(p, frac, decimals);
-            }
+            PutFixedParts(p + pad, negative, whole, digits, frac, decimals, sep);
             return;
         }
     }

@@ -6,11 +6,9 @@
 
 #include "diagnostics/LogUnit.h"
 #include "measurement/ShortCopy.h"
-#include "measurement/ZVM_NumberTexts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -192,7 +190,8 @@ bool TZVM_DataManagement::EndReport(std::string_view)
     // The display lays the table out from this when it asks for it.
     const TZVM_DisplayTable::THeader shown{ValueHeader.HeaderWord, mode, FrequConvMode, Lost,
                                            FormatSettings.DecimalSeparator};
-    table_.Publish(shown, n, ValueText, FrequText, PhaDiffText, hasLinComb ? &linComb : nullptr);
+    table_.Publish(shown, n, {ValueText, r.ValueColumns}, {FrequText, r.FrequColumns},
+                   {PhaDiffText, r.PhaDiffColumns}, hasLinComb ? &linComb : nullptr);
     // One time stamp for every receiver of the report.
     r.Time = logClock_ ? logClock_() : std::chrono::system_clock::now();
     r.Marker = ReCenterRequest ? std::string(ReCenterMarker) : Marker;
