@@ -19,7 +19,8 @@ TDisplayTexts TDisplayUpdate::Tick(std::string& statusLine, const std::string& s
                                    const TDisplayTick& tick)
 {
     TDisplayTexts texts;
-    texts.LabelText = data_.GetDisplayText();
+    if (tick.TextShown)
+        texts.LabelText = data_.GetDisplayText();
     if (statusLine.size() > MaxStatusLength) {
         statusLine.resize(MaxStatusLength);
         statusLine += " ...";
@@ -163,19 +164,38 @@ int TDisplayUpdate::UpdateGraph(const TDisplayTick& tick)
 
     TGraphPass pass(graph_);
     graph_.SetUnitLabels(GraphUnitLabels(view_.Quantity, view_.Scale, ProgramValues.NumberFormat));
+    // The cursor's two columns are drawn for every column of a sweep, and
+    // the next column erases the first and draws the second again: only the
+    // last column of the tick needs its cursor. Not at the sweep's ends,
+    // where the eraser jumps (1000 and 1001 erase 1 and 2) and erase mode
+    // may change (after column 0).
+    const auto covered = [&](size_t i) {
+        const int x = columns_[i].X;
+        return i + 1 < columns_.size() && columns_[i + 1].X == x + 1 && x >= 1 && x <= 997;
+    };
+    size_t erasedThrough = 0; // the columns before this one had their erasers cleared ahead
     int drawn = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
         const int x = columns_[i].X;
         LastDrawnColumn = x;
         if (!tick.Persist)
             EraseMode = true;
-        // The cursor's two columns are drawn for every column of a sweep,
-        // and the next column erases the first and draws the second again:
-        // only the last column of the tick needs its cursor. Not at the
-        // sweep's ends, where the eraser jumps (1000 and 1001 erase 1 and
-        // 2) and erase mode may change (after column 0).
-        const bool covered = i + 1 < columns_.size() && columns_[i + 1].X == x + 1 && x >= 1 && x <= 997;
-        DrawColumn(x, EraseMode, !covered);
+        if (EraseMode && i >= erasedThrough) {
+            // A run of columns whose erasers are cleared in one go: nothing
+            // but their traces and dashes comes between (no grid line with
+            // its labels, no cursor before the run's last column, no jump of
+            // the eraser), so no pixel comes out otherwise.
+            size_t last = i;
+            while (covered(last) && columns_[last].X % 100 != 99)
+                ++last;
+            if (last > i && (columns_[last].X % 100 == 99 || columns_[last].X > 998))
+                --last;
+            if (last > i) {
+                graph_.EraseAhead(x + 1, columns_[last].X + 1);
+                erasedThrough = last + 1;
+            }
+        }
+        DrawColumn(x, EraseMode, !covered(i));
         if (UpdateLEDs)
             for (int card = 1; card <= cards; ++card)
                 UpdateLEDs(card, x);

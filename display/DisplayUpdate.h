@@ -17,6 +17,7 @@
 /// The main window's state that one tick reads.
 struct TDisplayTick {
     bool GraphShown = false; ///< graph view (Image1 visible) rather than text view
+    bool TextShown = true;   ///< the text view (LabelText) is visible: its table is wanted
     int ChannelsEntry = 0;   ///< selected entry of ComboChannels (0 = "    all")
     bool Persist = false;    ///< ChkPersist ticked
     TGraphQuantity Quantity = TGraphQuantity::PhaDiff;
@@ -29,7 +30,7 @@ struct TDisplayTick {
 
 /// Texts to show after a tick, in the program's byte encoding (Latin-1).
 struct TDisplayTexts {
-    std::string LabelText;         ///< text view: the data object's text table
+    std::string LabelText;         ///< text view: the data object's text table (empty while hidden)
     std::string LabelString;       ///< status area: three lines separated by CR LF
     std::string ProgressIndicator; ///< one rotating character
 };
@@ -45,13 +46,19 @@ public:
     TDisplayUpdate(TDisplayData& data, TGraphImage& graph) : data_(data), graph_(graph) {}
 
     /// One display timer tick. A status line over 113 characters is cut in
-    /// place; ends with UpdateGraph.
+    /// place; ends with UpdateGraph. The text table is laid out only while
+    /// the text view shows it: hidden, it would cost the GUI thread a
+    /// table's layout ten times a second for nothing (TextTable gives it
+    /// when the view is shown again).
     TDisplayTexts Tick(std::string& statusLine, const std::string& secondsLine, const TDisplayTick& tick);
 
     /// Draws every pending column into the graph image in graph view; in text
     /// view reports stay pending and the LEDs take the newest report.
     /// Returns the number of columns drawn.
     int UpdateGraph(const TDisplayTick& tick);
+
+    /// The text view's table as it stands now.
+    std::string TextTable() { return data_.GetDisplayText(); }
 
     /// Draws every column the graph holds anew in the tick's view (scale,
     /// quantity, offset choice, channels): a changed view shows at once,

@@ -112,6 +112,7 @@ void TGraphImage::Clear()
     Touch(0, Width - 1);
     image_.fill(Qt::white);
     lastY_.fill(-1);
+    erasedLast_ = -1;
     if (passDepth_ > 0) {
         bits_ = reinterpret_cast<uint32_t*>(image_.bits());
         stride_ = static_cast<int>(image_.bytesPerLine() / 4);
@@ -259,9 +260,17 @@ void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TF
         if (x % 100 != 99) {
             // Erase one column ahead of the cursor. Columns 1000 and 1001 clear
             // columns 1 and 2: the sweep's first columns are cleared early.
-            VerticalLine((x + 1) % 1000, WhitePixel, 0);
-            Touch((x + 1) % 1000, (x + 1) % 1000);
+            const int erased = (x + 1) % 1000;
+            // Cleared ahead: taken in order, or the rest is not trusted.
+            if (erased == erasedFirst_ && erased <= erasedLast_) {
+                erasedFirst_ = erased + 1;
+            } else {
+                erasedLast_ = -1;
+                VerticalLine(erased, WhitePixel, 0);
+                Touch(erased, erased);
+            }
         } else {
+            erasedLast_ = -1;
             VerticalLine(x + 1, SilverPixel, GridDots);
             DrawLabels(x, intervalMs, fmt);
         }
@@ -277,6 +286,21 @@ void TGraphImage::DrawGridColumn(int x, bool eraseMode, int intervalMs, const TF
             Plot(x + 1, y, SilverPixel);
         }
     }
+}
+
+void TGraphImage::EraseAhead(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, Width - 1);
+    erasedFirst_ = first;
+    erasedLast_ = last;
+    if (first > last)
+        return;
+    TGraphPass pass(*this);
+    Touch(first, last);
+    const auto count = static_cast<size_t>(last - first + 1);
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(bits_ + static_cast<ptrdiff_t>(y) * stride_ + first, count, WhitePixel);
 }
 
 void TGraphImage::DrawTrace(int channel, int x, int row)

@@ -55,6 +55,15 @@ public:
     void DrawGridColumn(int x, bool eraseMode, int intervalMs, const TFormatSettings& fmt,
                         bool cursor = true);
 
+    /// Clears columns first..last at once, row by row, ahead of the grid
+    /// columns first - 1 .. last - 1 whose eraser they are: DrawGridColumn
+    /// then leaves a column cleared here alone. The caller keeps the order
+    /// of the pixels: nothing drawn between here and those grid columns may
+    /// reach a cleared column (no labels, no cursor, no wrap of the sweep).
+    /// Erasing one column after another runs down the image's rows and
+    /// touches a cache line per pixel; a tick erases about a hundred.
+    void EraseAhead(int first, int last);
+
     /// Channel's segment at column x ending at the given pixel row.
     void DrawTrace(int channel, int x, int row);
 
@@ -115,6 +124,9 @@ private:
     // their columns to the screen.
     bool unitLabelsStale_ = true;
     int unitLabelsLast_ = -1; // last column of the stamped unit labels
+    // Columns EraseAhead cleared that their grid columns have not reached yet.
+    int erasedFirst_ = 0;
+    int erasedLast_ = -1;
 };
 
 /// Keeps a drawing pass of a graph image open for a scope.

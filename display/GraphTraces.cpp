@@ -49,12 +49,17 @@ double NextScaleStep(double value)
     return 10 * decade;
 }
 
-TGraphTraces::TGraphTraces() : cells_(static_cast<size_t>(Columns) * MaxChannel), held_(Columns, false) {}
+TGraphTraces::TGraphTraces() : cells_(static_cast<size_t>(Columns) * MaxChannel), held_(Columns, false)
+{
+    fit_.Largest.assign(Columns, 0.0);
+    fit_.Stale.assign(Columns, true);
+}
 
 void TGraphTraces::Restart()
 {
     std::fill(held_.begin(), held_.end(), false);
     runs_.fill(TRun{});
+    fit_.Valid = false;
 }
 
 void TGraphTraces::Take(const TZVM_GraphColumn& column,
@@ -64,6 +69,7 @@ void TGraphTraces::Take(const TZVM_GraphColumn& column,
     if (x < 0 || x >= Columns)
         return;
     held_[static_cast<size_t>(x)] = true;
+    fit_.Stale[static_cast<size_t>(x)] = true;
     for (int ch = 1; ch <= MaxChannel; ++ch) {
         const auto i = static_cast<size_t>(ch);
         TCell& cell = Cell(x, ch);
@@ -130,21 +136,42 @@ bool TGraphTraces::Deflection(int x, int channel, TGraphQuantity quantity, doubl
     return true;
 }
 
+double TGraphTraces::ColumnLargest(int x, TGraphQuantity quantity, bool removeOffset, uint32_t channelMask) const
+{
+    double largest = 0;
+    for (int ch = 1; ch <= MaxChannel; ++ch) {
+        if ((channelMask & (1u << ch)) == 0)
+            continue;
+        const double v = Value(x, ch, quantity, removeOffset);
+        if (std::isfinite(v))
+            largest = std::max(largest, std::fabs(v));
+    }
+    return largest;
+}
+
 double TGraphTraces::FitScale(TGraphQuantity quantity, bool removeOffset, int channels, const bool* enabled,
                               int height) const
 {
-    double largest = 0;
     channels = std::clamp(channels, 0, MaxChannel);
+    uint32_t mask = 0;
+    for (int ch = 1; ch <= channels; ++ch)
+        if (enabled[ch])
+            mask |= 1u << ch;
+    if (!fit_.Valid || fit_.Quantity != quantity || fit_.RemoveOffset != removeOffset || fit_.ChannelMask != mask) {
+        fit_.Valid = true;
+        fit_.Quantity = quantity;
+        fit_.RemoveOffset = removeOffset;
+        fit_.ChannelMask = mask;
+        std::fill(fit_.Stale.begin(), fit_.Stale.end(), true);
+    }
+    double largest = 0;
     for (int x = 0; x < Columns; ++x) {
-        if (!held_[static_cast<size_t>(x)])
-            continue;
-        for (int ch = 1; ch <= channels; ++ch) {
-            if (!enabled[ch])
-                continue;
-            const double v = Value(x, ch, quantity, removeOffset);
-            if (std::isfinite(v))
-                largest = std::max(largest, std::fabs(v));
+        const auto i = static_cast<size_t>(x);
+        if (fit_.Stale[i]) {
+            fit_.Largest[i] = held_[i] ? ColumnLargest(x, quantity, removeOffset, mask) : 0.0;
+            fit_.Stale[i] = false;
         }
+        largest = std::max(largest, fit_.Largest[i]);
     }
     const double room = height * 0.5 - FitMargin;
     if (largest == 0 || room <= 0)

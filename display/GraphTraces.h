@@ -73,9 +73,24 @@ private:
         return cells_[static_cast<size_t>(x) * MaxChannel + static_cast<size_t>(channel - 1)];
     }
 
+    /// Largest |value| in one column for the fitted channels.
+    double ColumnLargest(int x, TGraphQuantity quantity, bool removeOffset, uint32_t channelMask) const;
+
     std::vector<TCell> cells_;
     std::vector<bool> held_;
     std::array<TRun, MaxChannel + 1> runs_{};
+    /// FitScale's largest value of each column, for one choice of quantity,
+    /// offset and channels: a cell never changes once taken, so a tick fits
+    /// the scale from the columns it took instead of all 1002 of them.
+    struct TFitCache {
+        bool Valid = false;
+        TGraphQuantity Quantity = TGraphQuantity::PhaDiff;
+        bool RemoveOffset = false;
+        uint32_t ChannelMask = 0;
+        std::vector<double> Largest; ///< per column; 0 for a column not held
+        std::vector<bool> Stale;     ///< taken since the column's largest was found
+    };
+    mutable TFitCache fit_;
 };
 
 /// The value of the 1-2-5 series (…, 0.5, 1, 2, 5, 10, …) at or above a

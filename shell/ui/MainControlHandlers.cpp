@@ -327,6 +327,7 @@ void TMainControlHandlers::RadioButtonTextClick()
 {
     ctx_.Controls.Image1->hide();
     ctx_.Controls.LabelText->show();
+    display_.ShowTextTable();
     Settings.WriteString("Text_Graph", "Text");
 }
 

@@ -79,6 +79,12 @@ void TMainDisplay::ClearPersist()
         update_->ClearPersist();
 }
 
+void TMainDisplay::ShowTextTable()
+{
+    if (update_)
+        context_->Controls.LabelText->setText(Latin1(update_->TextTable()));
+}
+
 void TMainDisplay::RestartGraph()
 {
     if (update_)
@@ -90,6 +96,7 @@ TDisplayTick TMainDisplay::MakeTick() const
     const TMainControls& c = context_->Controls;
     TDisplayTick tick;
     tick.GraphShown = !c.Image1->isHidden();
+    tick.TextShown = !c.LabelText->isHidden();
     tick.ChannelsEntry = c.ComboChannels->currentIndex();
     tick.Persist = c.ChkPersist->isChecked();
     tick.Quantity = Quantity();
@@ -129,7 +136,8 @@ void TMainDisplay::AnzeigeTimerTimer()
     tick.ReportArrived = takeNewData_ && takeNewData_();
 
     const TDisplayTexts texts = update_->Tick(statusLine_(), secondsLine_(), tick);
-    c.LabelText->setText(Latin1(texts.LabelText));
+    if (tick.TextShown)
+        c.LabelText->setText(Latin1(texts.LabelText));
     c.LabelString->setText(Latin1(texts.LabelString));
     c.ProgressIndicator->setText(Latin1(texts.ProgressIndicator));
     if (tick.GraphShown) {

@@ -32,6 +32,9 @@ public:
     void SetTimerEnabled(bool on);
     bool TimerEnabled() const { return AnzeigeTimer.isActive(); }
     void ClearPersist();
+    /// The text view was shown: its table at once, not at the next tick
+    /// (hidden, it is not kept up to date).
+    void ShowTextTable();
     /// A new connection: every trace starts with a single dot again.
     void RestartGraph();
     /// Unit labels follow the chosen quantity and scale.

@@ -194,6 +194,14 @@ TEST_F(DisplayUpdateTest, AValueTheDataObjectDoesNotKnowIsNotDrawn)
     EXPECT_EQ(graph.LastY(3), -1);
 }
 
+TEST_F(DisplayUpdateTest, HiddenTextViewGetsNoTable)
+{
+    tick.TextShown = false;
+    data.DisplayText = "table";
+    EXPECT_EQ(display.Tick(status, "", tick).LabelText, "");
+    EXPECT_EQ(display.TextTable(), "table");
+}
+
 TEST_F(DisplayUpdateTest, TextViewKeepsReportsPendingAndGraphCatchesUp)
 {
     tick.GraphShown = false;

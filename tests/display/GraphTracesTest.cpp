@@ -116,3 +116,53 @@ TEST(GraphTracesTest, FitLeavesOutDisabledChannelsAndKeepsNothingToFit)
     EXPECT_DOUBLE_EQ(traces.FitScale(TGraphQuantity::PhaDiff, false, 1, enabled.data(), Height), 10);
     EXPECT_DOUBLE_EQ(traces.FitScale(TGraphQuantity::PhaDiff, false, 2, enabled.data(), Height), 1e6);
 }
+
+// The fit keeps each column's largest value between calls: after any mix of
+// new columns (a sweep overwriting old ones), restarts and changes of the
+// quantity, offset choice or channels, it must equal a fit over every value.
+TEST(GraphTracesTest, FitFollowsEveryTakenColumnAndEveryChoice)
+{
+    TGraphTraces traces;
+    const TNominal nominal{0, F, F, F, F, F, F, F, F, F, F, F, F};
+    auto enabled = AllEnabled();
+    uint64_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(seed >> 11) / 9007199254740992.0;
+    };
+    int x = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int taken = static_cast<int>(next() * 40);
+        for (int i = 0; i < taken; ++i, x = (x + 1) % TGraphTraces::Columns) {
+            TZVM_GraphColumn c;
+            c.X = x;
+            for (int ch = 1; ch <= 12; ++ch) {
+                // Now and then a burst, so that the fit moves both ways as
+                // the sweep covers it; now and then no value.
+                const double size = next() < 0.01 ? 1e4 : 10;
+                c.FrequConv[static_cast<size_t>(ch)] = next() < 0.02 ? std::nan("") : F * (1 + 1e-9 * next());
+                c.PhaDiff[static_cast<size_t>(ch)] = (next() - 0.5) * size * 1e-12 * F;
+            }
+            traces.Take(c, nominal);
+        }
+        if (round % 97 == 96)
+            traces.Restart();
+        // Each choice stays for some rounds, as it does on screen.
+        const auto quantity = static_cast<TGraphQuantity>(round / 10 % 3);
+        const bool removeOffset = round / 7 % 2 == 1;
+        const int channels = 12 - round / 13 % 12;
+        if (round % 11 == 10)
+            enabled[static_cast<size_t>(1 + round % 7)] = !enabled[static_cast<size_t>(1 + round % 7)];
+        double largest = 0;
+        for (int col = 0; col < TGraphTraces::Columns; ++col)
+            for (int ch = 1; ch <= channels; ++ch)
+                if (traces.Holds(col) && enabled[static_cast<size_t>(ch)]) {
+                    const double v = traces.Value(col, ch, quantity, removeOffset);
+                    if (std::isfinite(v))
+                        largest = std::max(largest, std::fabs(v));
+                }
+        const double expected = largest == 0 ? 0 : NextScaleStep(largest * 100 / (Height * 0.5 - 16));
+        ASSERT_EQ(traces.FitScale(quantity, removeOffset, channels, enabled.data(), Height), expected)
+            << "round " << round;
+    }
+}

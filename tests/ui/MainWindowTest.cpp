@@ -247,6 +247,22 @@ TEST_F(MainWindowTest, ChannelLabelsSitAndToggle)
     EXPECT_EQ(c.LabelCh[5]->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
 }
 
+// Hidden, the text view's table is not laid out at every tick; shown again,
+// it holds the data object's table at once, not one tick later.
+TEST_F(MainWindowTest, TextViewShowsTheTableAsSoonAsItIsShown)
+{
+    Create("Text_Graph=Graph\n");
+    ASSERT_TRUE(created);
+    const TMainControls& c = form->Controls();
+    ASSERT_NE(form->DataManagement(), nullptr);
+    const std::string table = form->DataManagement()->GetDisplayText();
+    ASSERT_FALSE(table.empty());
+    EXPECT_TRUE(c.LabelText->text().isEmpty());
+    QTest::mouseClick(c.RadioButtonText, Qt::LeftButton);
+    EXPECT_FALSE(c.LabelText->isHidden());
+    EXPECT_EQ(c.LabelText->text().toStdString(), table);
+}
+
 TEST_F(MainWindowTest, ConnectionFieldReadability)
 {
     Create();
