@@ -16,6 +16,7 @@
 #include "shell/ui/MainControlHandlers.h"
 #include "shell/ui/MainDeviceStatus.h"
 #include "shell/ui/MainDisplay.h"
+#include "shell/ui/MainLayout.h"
 #include "shell/ui/MainMessages.h"
 #include "shell/ui/MessageBoxes.h"
 #include "shell/ui/ReportThreadLink.h"
@@ -171,10 +172,9 @@ void TMainConnection::ShowState()
     c.LabelState->setToolTip(QString::fromStdString(State.Detail()));
     c.LabelState->setStyleSheet(QString("background-color: %1; color: %2;").arg(look.Background, look.Text));
     // Values from before a loss or a stop are greyed until new reports arrive.
-    const QString values =
-        QString("background-color: white; color: %1;").arg(State.Stale() ? "#909090" : "black");
-    c.LabelText->setStyleSheet(values);
-    c.LabelString->setStyleSheet(values);
+    const QColor values = State.Stale() ? QColor(0x90, 0x90, 0x90) : QColor(Qt::black);
+    TMainLayout::SetLabelColours(c.LabelText, Qt::white, values);
+    TMainLayout::SetLabelColours(c.LabelString, Qt::white, values);
 }
 
 void TMainConnection::ClearReCenterPending()

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -99,7 +100,7 @@ void BuildDisplayPanel(TMainControls& c, QWidget* image1)
     c.LabelText = MakeTickLabel(c.DisplayPanel, "LabelText", 0, 0, TMainLayout::ImageWidth, 314);
     c.LabelText->setFont(TMainLayout::FixedFont(true));
     c.LabelText->setAutoFillBackground(true);
-    c.LabelText->setStyleSheet("background-color: white; color: black;");
+    TMainLayout::SetLabelColours(c.LabelText, Qt::white, Qt::black);
     c.LabelText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     c.LabelText->setWordWrap(true);
 }
@@ -114,7 +115,7 @@ void BuildTextGraphPanel(TMainControls& c)
     c.LabelString = MakeTickLabel(p, "LabelString", 20, 4, 829, 115);
     c.LabelString->setFont(TMainLayout::FixedFont(false));
     c.LabelString->setAutoFillBackground(true);
-    c.LabelString->setStyleSheet("background-color: white; color: black;");
+    TMainLayout::SetLabelColours(c.LabelString, Qt::white, Qt::black);
     c.LabelString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     c.LabelString->setWordWrap(true);
 
@@ -258,6 +259,14 @@ QFont TMainLayout::SansFont()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+void TMainLayout::SetLabelColours(QLabel* label, const QColor& background, const QColor& text)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
+    label->setPalette(palette);
 }
 
 QFont TMainLayout::FixedFont(bool bold)

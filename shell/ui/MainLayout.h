@@ -6,7 +6,9 @@
 #include "base/CounterLimits.h"
 #include "shell/ui/MainControls.h"
 
+class QColor;
 class QFont;
+class QLabel;
 
 class TMainLayout {
 public:
@@ -25,4 +27,7 @@ public:
     static QFont SansFont();
     /// Fixed-pitch font with the design's "Courier New" metrics, 11 pixels.
     static QFont FixedFont(bool bold);
+    /// A label's background and text colours, through its palette: a style
+    /// sheet would cost a rule lookup at each of its ten paints a second.
+    static void SetLabelColours(QLabel* label, const QColor& background, const QColor& text);
 };
