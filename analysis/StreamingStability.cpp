@@ -86,8 +86,9 @@ struct TLevel {
     TRing Windows; ///< window sums, ages up to 2R
     int64_t BlocksPushed = 0;
     double WindowSum = 0.0;
-    /// Stride-1 levels: the sums of the two m-point windows before WindowSum.
-    double Window1 = 0.0, Window2 = 0.0;
+    /// Stride-1 levels: the MDEV term w0 - 2 w1 + w2 of the three m-point
+    /// windows ending at the newest point.
+    double ModTerm = 0.0;
     int64_t SinceExact = 0;
     TTermAccumulator Allan, Hadamard, Modified;
     /// Hadamard terms starting at multiples of m only: HDEV.
@@ -107,7 +108,7 @@ struct TLevel {
         }
         BlocksPushed = 0;
         WindowSum = 0.0;
-        Window1 = Window2 = 0.0;
+        ModTerm = 0.0;
         SinceExact = 0;
         Allan = Hadamard = Modified = HadamardSpaced = TTermAccumulator{};
         Noise.Clear();
@@ -238,29 +239,29 @@ struct TStreamingStability::TState {
     }
 
     // A stride-1 level over the batch of Count points from index First:
-    // every term ending at each of them. The three m-point windows before
-    // each point slide by one point at a time. The squares are summed over
-    // runs of kRun points and then added to the compensated totals.
+    // every term ending at each of them. The squares are summed over runs of
+    // kRun points and then added to the compensated totals.
+    //
+    // As the three m-point windows before a point slide on by one, their
+    // MDEV term w0 - 2 w1 + w2 moves by x0 - 3 x1 + 3 x2 - x3: the point's
+    // Hadamard difference h, which is at hand anyway. One addition instead
+    // of sliding three sums, and one of small numbers (the windows' sums
+    // carry the phase's whole offset). Every m points the term is summed
+    // afresh from the history, so that rounding cannot build up over weeks.
     void DenseRun(TLevel& l, int64_t first, size_t count)
     {
         constexpr size_t kRun = 64;
         const int64_t m = l.M;
         const auto M = static_cast<size_t>(m);
         const double* base = Lin.data() + Fill;
-        double w0 = l.WindowSum, w1 = l.Window1, w2 = l.Window2;
+        double d = l.ModTerm;
         int64_t since = l.SinceExact;
-        // The windows one point on. Every m points they are summed afresh
-        // from the history, so that rounding cannot build up over weeks.
-        const auto slide = [&](const double* x, double x0, double x1, double x2, double x3) {
+        const auto slide = [&](const double* x, double h) {
             if (++since >= m) {
-                w0 = Sum(x - M + 1, M);
-                w1 = Sum(x - 2 * M + 1, M);
-                w2 = Sum(x - 3 * M + 1, M);
+                d = Sum(x - M + 1, M) - 2.0 * Sum(x - 2 * M + 1, M) + Sum(x - 3 * M + 1, M);
                 since = 0;
             } else {
-                w0 += x0 - x1;
-                w1 += x1 - x2;
-                w2 += x2 - x3;
+                d += h;
             }
         };
         for (size_t from = 0; from < count; from += kRun) {
@@ -283,8 +284,7 @@ struct TStreamingStability::TState {
                         sd += h * h;
                         ++td;
                     }
-                    slide(x, x0, x1, x2, x3);
-                    const double d = w0 - 2.0 * w1 + w2;
+                    slide(x, h);
                     sm += d * d;
                 }
                 ta = th = tm = static_cast<int64_t>(to - from);
@@ -294,13 +294,13 @@ struct TStreamingStability::TState {
                     const int64_t lastGap = GapAfter[i];
                     const double* x = base + i;
                     const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
+                    const double h = (x0 - x3) - 3.0 * (x1 - x2);
                     if (n >= 2 * m && lastGap < n - 2 * m) {
                         const double a = x0 - 2.0 * x1 + x2;
                         sa += a * a;
                         ++ta;
                     }
                     if (n >= 3 * m && lastGap < n - 3 * m) {
-                        const double h = (x0 - x3) - 3.0 * (x1 - x2);
                         sh += h * h;
                         ++th;
                         if ((n & spaced) == 0) {
@@ -308,11 +308,10 @@ struct TStreamingStability::TState {
                             ++td;
                         }
                     }
-                    slide(x, x0, x1, x2, x3);
+                    slide(x, h);
                     // The windows cover [n - 3m + 1, n]; the term starts at j.
                     const int64_t j = n + 1 - 3 * m;
                     if (j >= 0 && lastGap < j) {
-                        const double d = w0 - 2.0 * w1 + w2;
                         sm += d * d;
                         ++tm;
                     }
@@ -323,9 +322,7 @@ struct TStreamingStability::TState {
             l.HadamardSpaced.AddRun(sd, td);
             l.Modified.AddRun(sm, tm);
         }
-        l.WindowSum = w0;
-        l.Window1 = w1;
-        l.Window2 = w2;
+        l.ModTerm = d;
         l.SinceExact = since;
     }
 
