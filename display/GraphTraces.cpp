@@ -136,7 +136,8 @@ bool TGraphTraces::Deflection(int x, int channel, TGraphQuantity quantity, doubl
     return true;
 }
 
-double TGraphTraces::ColumnLargest(int x, TGraphQuantity quantity, bool removeOffset, uint32_t channelMask) const
+double TGraphTraces::ColumnLargest(int x, TGraphQuantity quantity, bool removeOffset,
+                                   uint32_t channelMask) const
 {
     double largest = 0;
     for (int ch = 1; ch <= MaxChannel; ++ch) {
@@ -157,7 +158,8 @@ double TGraphTraces::FitScale(TGraphQuantity quantity, bool removeOffset, int ch
     for (int ch = 1; ch <= channels; ++ch)
         if (enabled[ch])
             mask |= 1u << ch;
-    if (!fit_.Valid || fit_.Quantity != quantity || fit_.RemoveOffset != removeOffset || fit_.ChannelMask != mask) {
+    if (!fit_.Valid || fit_.Quantity != quantity || fit_.RemoveOffset != removeOffset ||
+        fit_.ChannelMask != mask) {
         fit_.Valid = true;
         fit_.Quantity = quantity;
         fit_.RemoveOffset = removeOffset;
