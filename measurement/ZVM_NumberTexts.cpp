@@ -158,19 +158,36 @@ void PutEight(char* p, uint32_t block)
     std::memcpy(p, &x, 8);
 }
 
+// The four digits of block (below 10^4) at p, the same way in 32 bits.
+void PutFour(char* p, uint32_t block)
+{
+    const uint32_t hundreds = (block * 10486) >> 20;
+    uint32_t x = ((block - hundreds * 100) << 16) | hundreds;
+    const uint32_t tens = ((x * 103) >> 10) & 0x000F000FU;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x30303030U;
+    std::memcpy(p, &x, 4);
+}
+
 } // namespace
 
-// Blocks of eight digits in 32 bits, the rest as pairs.
+// Blocks of eight digits, then four, then a pair and a digit: a frequency's
+// eight integer digits are one block, a twelve-digit part a block and four.
 void PutDigits(char* p, uint64_t value, int count)
 {
-    while (count > 8) {
+    while (count >= 8) {
         count -= 8;
         const auto block = static_cast<uint32_t>(value % 100000000);
         value /= 100000000;
         PutEight(p + count, block);
     }
-    auto rest = static_cast<uint32_t>(value);
-    while (count >= 2) {
+    auto rest = static_cast<uint32_t>(value % 100000000);
+    if (count >= 4) {
+        count -= 4;
+        PutFour(p + count, rest % 10000);
+        rest /= 10000;
+    }
+    if (count >= 2) {
         count -= 2;
         PutPair(p + count, rest % 100);
         rest /= 100;
