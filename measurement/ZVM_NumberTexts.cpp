@@ -124,13 +124,17 @@ bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& fra
     constexpr int MaxDecimals = 15;
     if (!(a >= 0.0 && a < 9007199254740992.0) || decimals < 0 || decimals > MaxDecimals)
         return false;
-    whole = static_cast<uint64_t>(a);
-    const double scaled = (a - static_cast<double>(whole)) * static_cast<double>(Pow10[decimals]);
-    const auto below = static_cast<uint64_t>(scaled);
+    // Signed conversions (one instruction each; unsigned ones take a branch
+    // and several): the value is below 2^53 and the product below 10^15.
+    const auto whole64 = static_cast<int64_t>(a);
+    const double scaled =
+        (a - static_cast<double>(whole64)) * static_cast<double>(static_cast<int64_t>(Pow10[decimals]));
+    const auto below = static_cast<int64_t>(scaled);
     const double rest = scaled - static_cast<double>(below);
     if (rest == 0.5)
         return false;
-    frac = below + (rest > 0.5 ? 1 : 0);
+    whole = static_cast<uint64_t>(whole64);
+    frac = static_cast<uint64_t>(below) + (rest > 0.5 ? 1 : 0);
     if (frac == Pow10[decimals]) { // carries into the integer part
         frac = 0;
         ++whole;
