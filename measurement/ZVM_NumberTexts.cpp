@@ -32,6 +32,14 @@ constexpr uint64_t Pow10[MaxPow10 + 1] = {1ULL,
                                           1000000000000000000ULL,
                                           10000000000000000000ULL};
 
+// The same powers as doubles (exact: 5^19 < 2^53).
+constexpr auto Pow10Double = [] {
+    std::array<double, MaxPow10 + 1> p{};
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<double>(Pow10[i]);
+    return p;
+}();
+
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -127,8 +135,7 @@ bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& fra
     // Signed conversions (one instruction each; unsigned ones take a branch
     // and several): the value is below 2^53 and the product below 10^15.
     const auto whole64 = static_cast<int64_t>(a);
-    const double scaled =
-        (a - static_cast<double>(whole64)) * static_cast<double>(static_cast<int64_t>(Pow10[decimals]));
+    const double scaled = (a - static_cast<double>(whole64)) * Pow10Double[static_cast<size_t>(decimals)];
     const auto below = static_cast<int64_t>(scaled);
     const double rest = scaled - static_cast<double>(below);
     if (rest == 0.5)
@@ -324,7 +331,9 @@ bool DecimalValue(unsigned __int128 digits, int decimals, double& value)
         return false;
     if (digits < (unsigned __int128){1} << 53 && decimals <= 19) {
         // Both are exact doubles and the quotient is rounded once.
-        value = static_cast<double>(static_cast<uint64_t>(digits)) / static_cast<double>(Pow10[decimals]);
+        // Signed: one instruction, where an unsigned conversion takes several.
+        value =
+            static_cast<double>(static_cast<int64_t>(digits)) / Pow10Double[static_cast<size_t>(decimals)];
         return true;
     }
     const int length = 128 - BitLength(digits);
