@@ -212,7 +212,13 @@ private:
     void JoinColumns(std::string& out, const std::array<std::string, MaxKanal + 1>& texts) const;
     void FinishRecord();
 
-    static void CheckRange(const char* prefix, int32_t value, int32_t low, int32_t high);
+    /// Inline: every value of every report passes it.
+    static void CheckRange(const char* prefix, int32_t value, int32_t low, int32_t high)
+    {
+        if (value < low || value > high)
+            OutOfRange(prefix, value, low, high);
+    }
+    [[noreturn]] static void OutOfRange(const char* prefix, int32_t value, int32_t low, int32_t high);
 
     std::recursive_mutex lock_;
 

@@ -149,10 +149,8 @@ double TZVM_DataManagement::RelativeOffset(double value, double nominal) const
     return nominal == 0.0 ? 0.0 : (value - nominal) / nominal;
 }
 
-void TZVM_DataManagement::CheckRange(const char* prefix, int32_t value, int32_t low, int32_t high)
+void TZVM_DataManagement::OutOfRange(const char* prefix, int32_t value, int32_t low, int32_t high)
 {
-    if (value >= low && value <= high)
-        return;
     throw EQZ_Exception(prefix + IntToStr(value) + " out of range: " + IntToStr(low) + " .. " +
                         IntToStr(high));
 }
