@@ -6,43 +6,13 @@
 #include <cmath>
 #include <cstring>
 
-TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
-{
-    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)),
-            A.Frac - B.Frac};
-}
-
 double AsDouble(const TSplitValue& A)
 {
     return static_cast<double>(static_cast<long double>(A.Int) + static_cast<long double>(A.Frac));
 }
 
-TSplitValue Twice(const TSplitValue& A)
+TSplitValue NormalizeWhole(const TSplitValue& A)
 {
-    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) * 2u), 2.0 * A.Frac};
-}
-
-TSplitValue Half(const TSplitValue& A)
-{
-    // Arithmetic shift rounds toward minus infinity; the bit shifted out is
-    // the remainder taken as 0 or 1.
-    const int64_t floorHalf = A.Int >> 1;
-    const int64_t rest = A.Int & 1;
-    return {floorHalf, (A.Frac + static_cast<double>(rest)) * 0.5};
-}
-
-TSplitValue Normalize(const TSplitValue& A)
-{
-    // Nearly every value has a fraction below one period: at most one period
-    // moves. Adding +0.0 turns a fraction of -0.0 into 0.0, as Frac - t does
-    // below.
-    if (A.Frac > -1.0 && A.Frac < 1.0) {
-        if (A.Int > 0 && A.Frac < 0)
-            return {A.Int - 1, A.Frac + 1.0};
-        if (A.Int < 0 && A.Frac > 0)
-            return {A.Int + 1, A.Frac - 1.0};
-        return {A.Int, A.Frac + 0.0};
-    }
     const double t = std::trunc(A.Frac);
     if (!std::isfinite(t) || std::fabs(t) > 9.0e18)
         return A; // nothing sensible to move into the integer part

@@ -13,16 +13,48 @@ struct TSplitValue {
     double Frac = 0.0;
 };
 
+// The small operations are inline: each report takes a few of them for
+// every channel.
+
 /// (A.Int - B.Int, A.Frac - B.Frac)
-TSplitValue Sub(const TSplitValue& A, const TSplitValue& B);
+inline TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
+{
+    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)),
+            A.Frac - B.Frac};
+}
 /// A.Int + A.Frac in extended precision, rounded to double.
 double AsDouble(const TSplitValue& A);
 /// (2 A.Int, 2 A.Frac)
-TSplitValue Twice(const TSplitValue& A);
+inline TSplitValue Twice(const TSplitValue& A)
+{
+    return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) * 2u), 2.0 * A.Frac};
+}
 /// Half of the value with Int rounded toward minus infinity.
-TSplitValue Half(const TSplitValue& A);
+inline TSplitValue Half(const TSplitValue& A)
+{
+    // Arithmetic shift rounds toward minus infinity; the bit shifted out is
+    // the remainder taken as 0 or 1.
+    const int64_t floorHalf = A.Int >> 1;
+    const int64_t rest = A.Int & 1;
+    return {floorHalf, (A.Frac + static_cast<double>(rest)) * 0.5};
+}
+/// Normalize for a fraction of a period or more.
+TSplitValue NormalizeWhole(const TSplitValue& A);
 /// Same value with Frac carrying the sign of the whole value and |Frac| < 1.
-TSplitValue Normalize(const TSplitValue& A);
+inline TSplitValue Normalize(const TSplitValue& A)
+{
+    // Nearly every value has a fraction below one period: at most one period
+    // moves. Adding +0.0 turns a fraction of -0.0 into 0.0, as NormalizeWhole
+    // does.
+    if (A.Frac > -1.0 && A.Frac < 1.0) {
+        if (A.Int > 0 && A.Frac < 0)
+            return {A.Int - 1, A.Frac + 1.0};
+        if (A.Int < 0 && A.Frac > 0)
+            return {A.Int + 1, A.Frac - 1.0};
+        return {A.Int, A.Frac + 0.0};
+    }
+    return NormalizeWhole(A);
+}
 
 /// Periods after which the counter's 12-digit phase field starts again at 0.
 inline constexpr int64_t PhaseFieldPeriods = 1000000000000;
