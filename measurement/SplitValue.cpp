@@ -31,19 +31,12 @@ TSplitValue NormalizeWhole(const TSplitValue& A)
     return {A.Int + ti, A.Frac - t};
 }
 
-TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
+TSplitValue WrapOutside(TSplitValue N, int64_t modulus)
 {
-    TSplitValue N = Normalize(A);
-    if (modulus <= 1)
-        return N;
     // Floor division keeps the step the same on both sides of zero. Integer
     // parts near the ends of the range take 128 bits so that nothing can
     // overflow on the way; the others (every real phase) need not pay for it.
     const int64_t half = modulus / 2;
-    // A difference already in [-modulus/2, modulus/2) stays as it is; only
-    // a wrapped one pays for the division.
-    if (N.Int >= -half && N.Int < half && N.Frac > -1.0 && N.Frac < 1.0)
-        return N;
     if (N.Int > INT64_MIN + half && N.Int < INT64_MAX - half) {
         int64_t rest = (N.Int + half) % modulus;
         if (rest < 0)

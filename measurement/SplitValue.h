@@ -63,6 +63,21 @@ inline constexpr int64_t PhaseFieldPeriods = 1000000000000;
 /// in [-modulus/2, modulus/2). A phase field that wrapped between the two
 /// readings then still gives the small true difference.
 TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus = PhaseFieldPeriods);
+/// WrapPeriods for a normalised value outside [-modulus/2, modulus/2).
+TSplitValue WrapOutside(TSplitValue N, int64_t modulus);
+
+inline TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
+{
+    const TSplitValue N = Normalize(A);
+    if (modulus <= 1)
+        return N;
+    // A difference already in [-modulus/2, modulus/2) stays as it is; only
+    // a wrapped one pays for the division.
+    const int64_t half = modulus / 2;
+    if (N.Int >= -half && N.Int < half && N.Frac > -1.0 && N.Frac < 1.0)
+        return N;
+    return WrapOutside(N, modulus);
+}
 /// Reads a value text with the given decimal separator; decimals receives the
 /// number of characters after the separator. Throws EConvertError.
 TSplitValue SplitValue(std::string_view S, char decimalSeparator, int& decimals);
