@@ -32,14 +32,6 @@ constexpr uint64_t Pow10[MaxPow10 + 1] = {1ULL,
                                           1000000000000000000ULL,
                                           10000000000000000000ULL};
 
-// The same powers as doubles (exact: 5^19 < 2^53).
-constexpr auto Pow10Double = [] {
-    std::array<double, MaxPow10 + 1> p{};
-    for (size_t i = 0; i < p.size(); ++i)
-        p[i] = static_cast<double>(Pow10[i]);
-    return p;
-}();
-
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -282,56 +274,11 @@ bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
            (FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up));
 }
 
-bool ReadDigits(std::string_view text, uint64_t& value)
-{
-    if (text.size() > MaxPow10)
-        return false;
-    const char* p = text.data();
-    size_t n = text.size();
-    uint64_t v = 0;
-    // Eight digits at a time in one word (the first character in the lowest
-    // byte): every byte must lie in '0'..'9', then pairs, fours and eights
-    // are put together by multiplication.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t x;
-        std::memcpy(&x, p, 8);
-        if (((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080)
-            return false;
-        x -= 0x3030303030303030;
-        x = x * 10 + (x >> 8);
-        x = ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-             ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
-            32;
-        v = v * 100000000 + (x & 0xFFFFFFFF);
-    }
-    if (n >= 4) { // four more the same way, in 32 bits
-        uint32_t x;
-        std::memcpy(&x, p, 4);
-        if (((x + 0x46464646) | (x - 0x30303030)) & 0x80808080)
-            return false;
-        x -= 0x30303030;
-        x = x * 10 + (x >> 8);
-        v = v * 10000 + (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
-        p += 4;
-        n -= 4;
-    }
-    for (; n > 0; ++p, --n) {
-        const unsigned digit = static_cast<unsigned char>(*p) - '0';
-        if (digit > 9)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
-
-bool DecimalValue(unsigned __int128 digits, int decimals, double& value)
+bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value)
 {
     if (decimals < 0 || decimals > 21)
         return false;
     if (digits < (unsigned __int128){1} << 53 && decimals <= 19) {
-        // Both are exact doubles and the quotient is rounded once.
-        // Signed: one instruction, where an unsigned conversion takes several.
         value =
             static_cast<double>(static_cast<int64_t>(digits)) / Pow10Double[static_cast<size_t>(decimals)];
         return true;

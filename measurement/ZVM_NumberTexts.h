@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,15 +26,73 @@ void AppendHex4(std::string& out, unsigned value);
 /// Decimal text of an integer.
 void AppendInt(std::string& out, long long value);
 
+/// Powers of ten as doubles, 10^0 .. 10^19 (exact: 5^19 < 2^53).
+inline constexpr double Pow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+
 /// The number the decimal digits of text give (at most 19 of them, none
 /// at all gives 0); false when text holds anything but digits or more than
-/// 19 of them.
-bool ReadDigits(std::string_view text, uint64_t& value);
+/// 19 of them. Inline: a report's values are read with it, and a field of
+/// known length then takes no loop.
+inline bool ReadDigits(std::string_view text, uint64_t& value)
+{
+    if (text.size() > 19)
+        return false;
+    const char* p = text.data();
+    size_t n = text.size();
+    uint64_t v = 0;
+    // Eight digits at a time in one word (the first character in the lowest
+    // byte): every byte must lie in '0'..'9', then pairs, fours and eights
+    // are put together by multiplication.
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t x;
+        std::memcpy(&x, p, 8);
+        if (((x + 0x4646464646464646) | (x - 0x3030303030303030)) & 0x8080808080808080)
+            return false;
+        x -= 0x3030303030303030;
+        x = x * 10 + (x >> 8);
+        x = ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+             ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+            32;
+        v = v * 100000000 + (x & 0xFFFFFFFF);
+    }
+    if (n >= 4) { // four more the same way, in 32 bits
+        uint32_t x;
+        std::memcpy(&x, p, 4);
+        if (((x + 0x46464646) | (x - 0x30303030)) & 0x80808080)
+            return false;
+        x -= 0x30303030;
+        x = x * 10 + (x >> 8);
+        v = v * 10000 + (x & 0xFF) * 100 + ((x >> 16) & 0xFF);
+        p += 4;
+        n -= 4;
+    }
+    for (; n > 0; ++p, --n) {
+        const unsigned digit = static_cast<unsigned char>(*p) - '0';
+        if (digit > 9)
+            return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+/// DecimalValue beyond its usual case.
+bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value);
 /// The double nearest to digits / 10^decimals (ties to even), as
 /// std::from_chars gives it for the same decimal text; false when the
 /// arguments are beyond what the integer arithmetic here takes (more than
 /// 21 decimals, or digits too large to scale in 128 bits).
-bool DecimalValue(unsigned __int128 digits, int decimals, double& value);
+inline bool DecimalValue(unsigned __int128 digits, int decimals, double& value)
+{
+    if (digits < (unsigned __int128){1} << 53 && decimals >= 0 && decimals <= 19) {
+        // Both are exact doubles and the quotient is rounded once. Signed:
+        // one instruction, where an unsigned conversion takes several.
+        value = static_cast<double>(static_cast<int64_t>(digits)) / Pow10Double[decimals];
+        return true;
+    }
+    return DecimalValueWide(digits, decimals, value);
+}
 
 /// The text std::to_chars(value, std::chars_format::fixed, decimals) writes
 /// for a finite value ('.' as separator), into buf of at least size
