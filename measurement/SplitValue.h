@@ -58,15 +58,13 @@ inline TSplitValue Normalize(const TSplitValue& A)
 
 /// Periods after which the counter's 12-digit phase field starts again at 0.
 inline constexpr int64_t PhaseFieldPeriods = 1000000000000;
+/// WrapPeriods for a normalised value outside [-modulus/2, modulus/2).
+TSplitValue WrapOutside(TSplitValue N, int64_t modulus);
 /// A difference of phases that are known only modulo `modulus` periods, as
 /// the value of that class nearest to zero: normalised, with the integer part
 /// in [-modulus/2, modulus/2). A phase field that wrapped between the two
 /// readings then still gives the small true difference.
-TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus = PhaseFieldPeriods);
-/// WrapPeriods for a normalised value outside [-modulus/2, modulus/2).
-TSplitValue WrapOutside(TSplitValue N, int64_t modulus);
-
-inline TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus)
+inline TSplitValue WrapPeriods(const TSplitValue& A, int64_t modulus = PhaseFieldPeriods)
 {
     const TSplitValue N = Normalize(A);
     if (modulus <= 1)
