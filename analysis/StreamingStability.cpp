@@ -14,6 +14,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -250,80 +251,150 @@ struct TStreamingStability::TState {
     // afresh from the history, so that rounding cannot build up over weeks.
     void DenseRun(TLevel& l, int64_t first, size_t count)
     {
-        constexpr size_t kRun = 64;
         const int64_t m = l.M;
         const auto M = static_cast<size_t>(m);
         const double* base = Lin.data() + Fill;
         double d = l.ModTerm;
         int64_t since = l.SinceExact;
-        const auto slide = [&](const double* x, double h) {
-            if (++since >= m) {
-                d = Sum(x - M + 1, M) - 2.0 * Sum(x - 2 * M + 1, M) + Sum(x - 3 * M + 1, M);
-                since = 0;
-            } else {
-                d += h;
-            }
+        const auto exact = [&](const double* x) {
+            return Sum(x - M + 1, M) - 2.0 * Sum(x - 2 * M + 1, M) + Sum(x - 3 * M + 1, M);
         };
         for (size_t from = 0; from < count; from += kRun) {
             const size_t to = std::min(count, from + kRun);
             const int64_t nFrom = first + static_cast<int64_t>(from);
-            double sa = 0.0, sh = 0.0, sm = 0.0, sd = 0.0;
-            int64_t ta = 0, th = 0, tm = 0, td = 0;
-            // A Hadamard term ending at a multiple of m starts at one: HDEV's.
-            const int64_t spaced = m - 1;
-            if (nFrom >= 3 * m && GapAfter[to - 1] < nFrom - 3 * m) {
-                // Every term of the run is complete and has no gap: no tests.
-                for (size_t i = from; i < to; ++i) {
-                    const double* x = base + i;
-                    const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
-                    const double a = x0 - 2.0 * x1 + x2;
-                    const double h = (x0 - x3) - 3.0 * (x1 - x2);
-                    sa += a * a;
-                    sh += h * h;
-                    if (((nFrom + static_cast<int64_t>(i - from)) & spaced) == 0) {
-                        sd += h * h;
-                        ++td;
-                    }
-                    slide(x, h);
-                    sm += d * d;
-                }
-                ta = th = tm = static_cast<int64_t>(to - from);
-            } else {
-                for (size_t i = from; i < to; ++i) {
-                    const int64_t n = first + static_cast<int64_t>(i);
-                    const int64_t lastGap = GapAfter[i];
-                    const double* x = base + i;
-                    const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
-                    const double h = (x0 - x3) - 3.0 * (x1 - x2);
-                    if (n >= 2 * m && lastGap < n - 2 * m) {
-                        const double a = x0 - 2.0 * x1 + x2;
-                        sa += a * a;
-                        ++ta;
-                    }
-                    if (n >= 3 * m && lastGap < n - 3 * m) {
-                        sh += h * h;
-                        ++th;
-                        if ((n & spaced) == 0) {
-                            sd += h * h;
-                            ++td;
-                        }
-                    }
-                    slide(x, h);
-                    // The windows cover [n - 3m + 1, n]; the term starts at j.
-                    const int64_t j = n + 1 - 3 * m;
-                    if (j >= 0 && lastGap < j) {
-                        sm += d * d;
-                        ++tm;
-                    }
-                }
-            }
-            l.Allan.AddRun(sa, ta);
-            l.Hadamard.AddRun(sh, th);
-            l.HadamardSpaced.AddRun(sd, td);
-            l.Modified.AddRun(sm, tm);
+            if (nFrom >= 3 * m && GapAfter[to - 1] < nFrom - 3 * m)
+                FullRun(l, base + from, to - from, nFrom, d, since, exact);
+            else
+                EdgeRun(l, base, first, from, to, d, since, exact);
         }
         l.ModTerm = d;
         l.SinceExact = since;
+    }
+
+    static constexpr size_t kRun = 64;
+
+    // A run in which every term is complete and has no gap: no tests per
+    // point. The terms EdgeRun would add, in three plain loops: the Allan
+    // and Hadamard terms two points at a time (keeping each h), the spaced
+    // Hadamard terms at the multiples of m, and the sliding MDEV term
+    // between its exact sums (in EdgeRun's order: it is a running sum).
+    template <typename Exact>
+    static void FullRun(TLevel& l, const double* x, size_t len, int64_t nFrom, double& d, int64_t& since,
+                        const Exact& exact)
+    {
+        const int64_t m = l.M;
+        const auto M = static_cast<size_t>(m);
+        std::array<double, kRun> hs;
+        // Two points at a time in the two lanes of a vector register.
+        using TPair = double __attribute__((vector_size(16)));
+        const auto load = [](const double* p) {
+            TPair v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        TPair sa2 = {0.0, 0.0}, sh2 = {0.0, 0.0};
+        size_t i = 0;
+        for (; i + 2 <= len; i += 2) {
+            const TPair x0 = load(x + i), x1 = load(x + i - M), x2 = load(x + i - 2 * M),
+                        x3 = load(x + i - 3 * M);
+            const TPair a = x0 - 2.0 * x1 + x2;
+            const TPair h = (x0 - x3) - 3.0 * (x1 - x2);
+            sa2 += a * a;
+            sh2 += h * h;
+            std::memcpy(&hs[i], &h, sizeof h);
+        }
+        double sa = sa2[0] + sa2[1], sh = sh2[0] + sh2[1];
+        for (; i < len; ++i) {
+            const double x0 = x[i], x1 = x[i - M], x2 = x[i - 2 * M], x3 = x[i - 3 * M];
+            const double a = x0 - 2.0 * x1 + x2;
+            const double h = (x0 - x3) - 3.0 * (x1 - x2);
+            sa += a * a;
+            sh += h * h;
+            hs[i] = h;
+        }
+        const auto terms = static_cast<int64_t>(len);
+        l.Allan.AddRun(sa, terms);
+        l.Hadamard.AddRun(sh, terms);
+        if (m == 1) {
+            // Every point is a multiple of 1, and the term of one-point
+            // windows is the Allan term itself.
+            l.HadamardSpaced.AddRun(sh, terms);
+            l.Modified.AddRun(sa, terms);
+            d = x[len - 1] - 2.0 * x[len - 1 - M] + x[len - 1 - 2 * M];
+            return;
+        }
+        double sd = 0.0;
+        int64_t td = 0;
+        for (auto i = static_cast<size_t>(-nFrom & (m - 1)); i < len; i += M) {
+            sd += hs[i] * hs[i];
+            ++td;
+        }
+        l.HadamardSpaced.AddRun(sd, td);
+        double sm = 0.0;
+        for (size_t i = 0; i < len;) {
+            const size_t end = std::min(len, i + static_cast<size_t>(m - 1 - since));
+            since += static_cast<int64_t>(end - i);
+            for (; i < end; ++i) {
+                d += hs[i];
+                sm += d * d;
+            }
+            if (i < len) {
+                d = exact(x + i);
+                since = 0;
+                sm += d * d;
+                ++i;
+            }
+        }
+        l.Modified.AddRun(sm, terms);
+    }
+
+    // A run at the start or near a gap: each term is tested.
+    template <typename Exact>
+    void EdgeRun(TLevel& l, const double* base, int64_t first, size_t from, size_t to, double& d,
+                 int64_t& since, const Exact& exact) const
+    {
+        const int64_t m = l.M;
+        const auto M = static_cast<size_t>(m);
+        double sa = 0.0, sh = 0.0, sm = 0.0, sd = 0.0;
+        int64_t ta = 0, th = 0, tm = 0, td = 0;
+        // A Hadamard term ending at a multiple of m starts at one: HDEV's.
+        const int64_t spaced = m - 1;
+        for (size_t i = from; i < to; ++i) {
+            const int64_t n = first + static_cast<int64_t>(i);
+            const int64_t lastGap = GapAfter[i];
+            const double* x = base + i;
+            const double x0 = x[0], x1 = *(x - M), x2 = *(x - 2 * M), x3 = *(x - 3 * M);
+            const double h = (x0 - x3) - 3.0 * (x1 - x2);
+            if (n >= 2 * m && lastGap < n - 2 * m) {
+                const double a = x0 - 2.0 * x1 + x2;
+                sa += a * a;
+                ++ta;
+            }
+            if (n >= 3 * m && lastGap < n - 3 * m) {
+                sh += h * h;
+                ++th;
+                if ((n & spaced) == 0) {
+                    sd += h * h;
+                    ++td;
+                }
+            }
+            if (++since >= m) {
+                d = exact(x);
+                since = 0;
+            } else {
+                d += h;
+            }
+            // The windows cover [n - 3m + 1, n]; the term starts at j.
+            const int64_t j = n + 1 - 3 * m;
+            if (j >= 0 && lastGap < j) {
+                sm += d * d;
+                ++tm;
+            }
+        }
+        l.Allan.AddRun(sa, ta);
+        l.Hadamard.AddRun(sh, th);
+        l.HadamardSpaced.AddRun(sd, td);
+        l.Modified.AddRun(sm, tm);
     }
 
     void OnSample(TLevel& l, int64_t n, double x)
