@@ -145,6 +145,11 @@ struct TStreamingStability::TState {
     /// stays in the cache.
     static constexpr size_t kHistory = 3 * kFullStrideFactor;
     static constexpr size_t kBatch = 1024;
+    /// Room for several batches after the history: the history moves back
+    /// to the front only when the room is used up. The live view hands over
+    /// a few hundred points at a time, and moving 24 KB that has gone cold
+    /// for every second of them cost a third as much as the terms.
+    static constexpr size_t kRoom = 4 * kBatch;
     std::vector<double> Lin;
     size_t Fill = kHistory;
     /// LastGap as it stood after each point of the batch.
@@ -158,7 +163,7 @@ struct TStreamingStability::TState {
         LastGap = -1;
         Pending.fill(0.0);
         Completed.fill(0.0);
-        Lin.assign(kHistory + kBatch, 0.0);
+        Lin.assign(kHistory + kRoom, 0.0);
         Fill = kHistory;
         for (int k = 0; k < kLevels; ++k)
             Levels[static_cast<size_t>(k)].Reset(k);
