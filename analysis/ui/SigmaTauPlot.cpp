@@ -130,6 +130,9 @@ TSigmaTauPlot::TSigmaTauPlot(QWidget* parent) : QWidget(parent), plot_(new QCust
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plot_);
     plot_->setObjectName("SigmaTauPlot");
+    // A replot paints with the rest of its window in the next paint cycle,
+    // not at once with a flush to the screen of its own.
+    plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->setNoAntialiasingOnDrag(true);
     // On screen the circles are copies of one smooth drawing (CircleMarker);
     // other markers are drawn without antialiasing, which is twice as fast.

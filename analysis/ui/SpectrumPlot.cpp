@@ -40,6 +40,9 @@ TSpectrumPlot::TSpectrumPlot(QWidget* parent) : QWidget(parent), plot_(new QCust
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plot_);
     plot_->setObjectName("SpectrumPlot");
+    // A replot paints with the rest of its window in the next paint cycle,
+    // not at once with a flush to the screen of its own.
+    plot_->setPlottingHint(QCP::phImmediateRefresh, false);
     plot_->setNotAntialiasedElements(QCP::aeAll);
     plot_->setAntialiasedElements(QCP::aePlottables);
     SetupLogPlotAxis(plot_->xAxis, QStringLiteral("Fourier frequency f (Hz)"));
