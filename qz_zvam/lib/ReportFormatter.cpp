@@ -1,5 +1,7 @@
 #include "ReportFormatter.h"
 
+#include "base/DigitBlocks.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -13,11 +15,16 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-/// Writes value as exactly width decimal digits (the value must fit), two
-/// at a time: a report has 24 values of 24 digits each.
+/// Writes value as exactly width decimal digits (the value must fit): eight
+/// at a time, then two at a time. A report has 24 values of 24 digits each.
 void PutDigits(char* at, uint64_t value, int width)
 {
     int i = width;
+    while (i >= 8) {
+        i -= 8;
+        PutEightDigits(at + i, static_cast<uint32_t>(value % 100000000));
+        value /= 100000000;
+    }
     while (i >= 2) {
         i -= 2;
         std::memcpy(at + i, DigitPairs + 2 * (value % 100), 2);
@@ -58,7 +65,12 @@ void AppendFixed(std::string& out, int64_t whole, double frac, char sep)
     } else {
         intPart = static_cast<uint64_t>(whole);
     }
-    uint64_t fracDigits = static_cast<uint64_t>(std::llround(fracPart * FracScale));
+    // Rounded half away from zero, as llround does, without its call: the
+    // product is not negative, and its part below one is exact.
+    const double scaled = fracPart * FracScale;
+    auto fracDigits = static_cast<uint64_t>(static_cast<int64_t>(scaled));
+    if (scaled - static_cast<double>(fracDigits) >= 0.5)
+        ++fracDigits;
     if (fracDigits >= Pow10(FracWidth)) {
         fracDigits -= Pow10(FracWidth);
         ++intPart;
