@@ -262,6 +262,23 @@ bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac)
            (FixedDigitsByProduct(a, decimals, whole, frac) || FixedDigits(a, decimals, whole, frac, up));
 }
 
+namespace {
+
+// m * 2^e as ldexp gives it, without the library call where 2^e is a
+// normal double: for a mantissa m of at most 54 bits the product is then
+// exact (or overflows to infinity as ldexp does).
+double TimesPowerOfTwo(double m, int e)
+{
+    if (e < -1022 || e > 1023)
+        return std::ldexp(m, e);
+    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+    double scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return m * scale;
+}
+
+} // namespace
+
 bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value)
 {
     if (decimals < 0 || decimals > 21)
@@ -290,7 +307,7 @@ bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value)
     const unsigned __int128 half = ((unsigned __int128)1) << (drop - 1);
     if (rest > half || (rest == half && (inexact || (mantissa & 1) != 0)))
         ++mantissa; // 2^53 after a carry is still exact in a double
-    value = std::ldexp(static_cast<double>(mantissa), drop - shift);
+    value = TimesPowerOfTwo(static_cast<double>(mantissa), drop - shift);
     return true;
 }
 
