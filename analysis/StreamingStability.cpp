@@ -330,24 +330,24 @@ struct TStreamingStability::TState {
         }
         double sd = 0.0;
         int64_t td = 0;
-        for (auto i = static_cast<size_t>(-nFrom & (m - 1)); i < len; i += M) {
-            sd += hs[i] * hs[i];
+        for (auto j = static_cast<size_t>(-nFrom & (m - 1)); j < len; j += M) {
+            sd += hs[j] * hs[j];
             ++td;
         }
         l.HadamardSpaced.AddRun(sd, td);
         double sm = 0.0;
-        for (size_t i = 0; i < len;) {
-            const size_t end = std::min(len, i + static_cast<size_t>(m - 1 - since));
-            since += static_cast<int64_t>(end - i);
-            for (; i < end; ++i) {
-                d += hs[i];
+        for (size_t j = 0; j < len;) {
+            const size_t end = std::min(len, j + static_cast<size_t>(m - 1 - since));
+            since += static_cast<int64_t>(end - j);
+            for (; j < end; ++j) {
+                d += hs[j];
                 sm += d * d;
             }
-            if (i < len) {
-                d = exact(x + i);
+            if (j < len) {
+                d = exact(x + j);
                 since = 0;
                 sm += d * d;
-                ++i;
+                ++j;
             }
         }
         l.Modified.AddRun(sm, terms);

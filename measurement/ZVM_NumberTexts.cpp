@@ -1,7 +1,5 @@
 #include "measurement/ZVM_NumberTexts.h"
 
-#include "base/DigitBlocks.h"
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -148,8 +146,22 @@ void PutPair(char* p, uint32_t pair)
     std::memcpy(p, DigitPairs + 2 * pair, 2);
 }
 
-// The four digits of block (below 10^4) at p, the way PutEightDigits
-// writes eight, in 32 bits.
+// The eight digits of block (below 10^8) at p: its two halves of four
+// digits side by side in one word, split into pairs and then into digits in
+// every lane at once (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10
+// is x / 10 below 179).
+void PutEight(char* p, uint32_t block)
+{
+    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = ((x - hundreds * 100) << 16) | hundreds;
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x3030303030303030ULL;
+    std::memcpy(p, &x, 8);
+}
+
+// The four digits of block (below 10^4) at p, the same way in 32 bits.
 void PutFour(char* p, uint32_t block)
 {
     const uint32_t hundreds = (block * 10486) >> 20;
@@ -170,7 +182,7 @@ void PutDigits(char* p, uint64_t value, int count)
         count -= 8;
         const auto block = static_cast<uint32_t>(value % 100000000);
         value /= 100000000;
-        PutEightDigits(p + count, block);
+        PutEight(p + count, block);
     }
     auto rest = static_cast<uint32_t>(value % 100000000);
     if (count >= 4) {

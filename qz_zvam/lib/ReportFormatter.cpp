@@ -1,7 +1,5 @@
 #include "ReportFormatter.h"
 
-#include "base/DigitBlocks.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +13,22 @@ constexpr char DigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+/// The eight digits of block (below 10^8) at `at`: its two halves of four
+/// digits side by side in one word, split into pairs and then into digits in
+/// every lane at once (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10
+/// is x / 10 below 179). The program's number texts have the same writer;
+/// the library stands alone and shares no code with them.
+void PutEight(char* at, uint32_t block)
+{
+    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = ((x - hundreds * 100) << 16) | hundreds;
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x3030303030303030ULL;
+    std::memcpy(at, &x, 8);
+}
+
 /// Writes value as exactly width decimal digits (the value must fit): eight
 /// at a time, then two at a time. A report has 24 values of 24 digits each.
 void PutDigits(char* at, uint64_t value, int width)
@@ -22,7 +36,7 @@ void PutDigits(char* at, uint64_t value, int width)
     int i = width;
     while (i >= 8) {
         i -= 8;
-        PutEightDigits(at + i, static_cast<uint32_t>(value % 100000000));
+        PutEight(at + i, static_cast<uint32_t>(value % 100000000));
         value /= 100000000;
     }
     while (i >= 2) {
