@@ -41,10 +41,9 @@ bool ReadDecimal(std::string_view text, char sep, double& value)
     const int decimals = static_cast<int>(tail.size());
     if (head.size() + tail.size() == 0 || !ReadDigits(head, whole) || !ReadDigits(tail, fraction))
         return false;
-    unsigned __int128 digits = whole;
-    for (int i = 0; i < decimals; ++i)
-        digits *= 10;
-    digits += fraction;
+    // ReadDigits took at most 19 decimals.
+    const unsigned __int128 digits =
+        static_cast<unsigned __int128>(whole) * Pow10Int[static_cast<size_t>(decimals)] + fraction;
     double v;
     if (!DecimalValue(digits, decimals, v))
         return false;

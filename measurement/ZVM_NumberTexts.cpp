@@ -11,26 +11,8 @@ namespace {
 constexpr int MaxPow10 = 19;        // 10^19 still fits in 64 bits
 constexpr int MaxFastDecimals = 27; // and 5^27
 
-constexpr uint64_t Pow10[MaxPow10 + 1] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL,
-                                          1000000000000000000ULL,
-                                          10000000000000000000ULL};
+constexpr const auto& Pow10 = Pow10Int;
+static_assert(Pow10Int.size() == MaxPow10 + 1);
 
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

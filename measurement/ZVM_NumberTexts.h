@@ -6,6 +6,7 @@
 // std::from_chars; the values the program meets are worked out in integer
 // arithmetic, which costs a fraction of the general algorithms.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,14 @@ void AppendHex4(std::string& out, unsigned value);
 /// Decimal text of an integer.
 void AppendInt(std::string& out, long long value);
 
+/// Powers of ten, 10^0 .. 10^19 (the largest in 64 bits).
+inline constexpr auto Pow10Int = [] {
+    std::array<uint64_t, 20> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
 /// Powers of ten as doubles, 10^0 .. 10^19 (exact: 5^19 < 2^53).
 inline constexpr double Pow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
