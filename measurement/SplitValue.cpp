@@ -145,8 +145,8 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
     TSplitValue N = Normalize(V);
     uint64_t whole, frac;
     if (D >= 1 && D <= 19 && std::fabs(N.Frac) < 1.0 && FixedParts(N.Frac, D, whole, frac)) {
-        // The usual case, composed behind a row of blanks in a buffer with
-        // room for the digit writer and copied into out in one go.
+        // The usual case, written straight into out (which keeps its
+        // length from value to value, so nothing moves but the digits).
         // A fraction that rounds to a whole period belongs to the integer
         // part: 0.99999999 with 7 decimals is one period more, not ".0000000".
         const bool negative = std::signbit(N.Frac);
@@ -162,23 +162,18 @@ void FormatSplitTo(std::string& out, const TSplitValue& V, int D, char decimalSe
         const size_t ilen = (negativeInt ? 1u : 0u) + static_cast<size_t>(digits);
         const size_t width = Width - static_cast<size_t>(D);
         const size_t pad = ilen < width ? width - ilen : 0;
-        // At most 24 characters up to the separator (the width, or a sign
-        // and 19 digits), 19 decimals, and the writer's room.
-        char buf[Width + 1 + 19 + 8];
-        std::memset(buf, ' ', Width);
-        char* p = buf + pad;
+        out.resize(pad + ilen + 1 + static_cast<size_t>(D));
+        char* p = out.data();
+        std::memset(p, ' ', pad);
+        p += pad;
         if (negativeInt)
             *p++ = '-';
-        PutDigitsWithRoom(p, magnitude, digits);
+        PutDigits(p, magnitude, digits);
         p += digits;
         *p++ = decimalSeparator;
-        PutDigitsWithRoom(p, frac, D);
+        PutDigits(p, frac, D);
         if (N.Int == 0 && N.Frac < 0 && D <= 23) // the sign the integer part cannot carry
-            buf[23 - D] = '-';
-        // out keeps its length from value to value: resizing costs nothing then.
-        const size_t length = pad + ilen + 1 + static_cast<size_t>(D);
-        out.resize(length);
-        std::memcpy(out.data(), buf, length);
+            out[static_cast<size_t>(23 - D)] = '-';
         return;
     }
     char fbuf[400];

@@ -128,15 +128,22 @@ void PutPair(char* p, uint32_t pair)
     std::memcpy(p, DigitPairs + 2 * pair, 2);
 }
 
-// The eight digits of block (below 10^8) at p.
-[[gnu::always_inline]] inline void PutEight(char* p, uint32_t block)
+// The eight digits of block (below 10^8) at p: its two halves of four
+// digits side by side in one word, split into pairs and then into digits in
+// every lane at once (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10
+// is x / 10 below 179).
+void PutEight(char* p, uint32_t block)
 {
-    const uint64_t x = EightDigitWord(block);
+    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = ((x - hundreds * 100) << 16) | hundreds;
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = ((x - tens * 10) << 8) | tens;
+    x |= 0x3030303030303030ULL;
     std::memcpy(p, &x, 8);
 }
 
-// The four digits of block (below 10^4) at p, the way EightDigitWord
-// splits eight, in 32 bits.
+// The four digits of block (below 10^4) at p, the same way in 32 bits.
 void PutFour(char* p, uint32_t block)
 {
     const uint32_t hundreds = (block * 10486) >> 20;
@@ -172,6 +179,14 @@ void PutDigits(char* p, uint64_t value, int count)
     }
     if (count == 1)
         p[0] = static_cast<char>('0' + rest % 10);
+}
+
+int DigitCount(uint64_t v)
+{
+    const int bits = 64 - __builtin_clzll(v | 1);
+    const int below = (bits * 1233) >> 12; // bits * log10(2), rounded down
+    const int count = below + (v >= Pow10[below] ? 1 : 0);
+    return count > 0 ? count : 1;
 }
 
 namespace {
@@ -386,25 +401,6 @@ void AppendFixedCut(std::string& out, double value, int decimals, int width, siz
         const size_t n = (negative ? 1u : 0u) + static_cast<size_t>(digits) +
                          (decimals > 0 ? 1u + static_cast<size_t>(decimals) : 0u);
         const size_t pad = width > 0 && n < static_cast<size_t>(width) ? static_cast<size_t>(width) - n : 0;
-        // Composed behind a row of blanks in a buffer with room to spare for
-        // the digit writer, then appended in one go.
-        constexpr size_t Blanks = 32;
-        if (pad + n <= maxChars && pad <= Blanks) {
-            char buf[Blanks + 48 + 8];
-            static_assert(sizeof buf >= Blanks + (1 + 19 + 1 + MaxPow10) + 8);
-            std::memset(buf, ' ', Blanks);
-            char* p = buf + pad;
-            if (negative)
-                *p++ = '-';
-            PutDigitsWithRoom(p, whole, digits);
-            p += digits;
-            if (decimals > 0) {
-                *p++ = sep;
-                PutDigitsWithRoom(p, frac, decimals);
-            }
-            out.append(buf, pad + n);
-            return;
-        }
         if (pad + n <= maxChars) {
             const size_t start = out.size();
             out.resize(start + pad + n);

@@ -115,52 +115,8 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals);
 bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac);
 /// Writes value's count lowest decimal digits, leading zeros included, at p.
 void PutDigits(char* p, uint64_t value, int count);
-
-/// The eight digits of block (below 10^8) as characters in one word, the
-/// first in the lowest byte: the block's two halves of four digits side by
-/// side, split into pairs and then into digits in every lane at once
-/// (x * 10486 >> 20 is x / 100 below 43699, x * 103 >> 10 is x / 10 below 179).
-[[gnu::always_inline]] inline uint64_t EightDigitWord(uint32_t block)
-{
-    uint64_t x = (block / 10000) | (static_cast<uint64_t>(block % 10000) << 32);
-    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
-    x = ((x - hundreds * 100) << 16) | hundreds;
-    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
-    x = ((x - tens * 10) << 8) | tens;
-    return x | 0x3030303030303030ULL;
-}
-
-/// As PutDigits, for a buffer with eight bytes of room behind the digits,
-/// which it may scribble on: a part of up to eight digits is one store.
-/// Inline: every number text of a report is written with it.
-[[gnu::always_inline]] inline void PutDigitsWithRoom(char* p, uint64_t value, int count)
-{
-    constexpr uint64_t Block = 100000000;
-    // The last n (1 .. 8) digits of a block, and 8 - n bytes of scribble.
-    const auto last = [](char* at, uint64_t block, int n) {
-        const uint64_t x = EightDigitWord(static_cast<uint32_t>(block % Block)) >> (8 * (8 - n));
-        std::memcpy(at, &x, 8);
-    };
-    if (count <= 8) {
-        if (count > 0)
-            last(p, value, count);
-    } else if (count <= 16) {
-        const uint64_t high = value / Block;
-        last(p, high, count - 8);
-        const uint64_t low = EightDigitWord(static_cast<uint32_t>(value - high * Block));
-        std::memcpy(p + count - 8, &low, 8);
-    } else {
-        PutDigits(p, value, count);
-    }
-}
 /// How many decimal digits v has (one for 0).
-inline int DigitCount(uint64_t v)
-{
-    const int bits = 64 - __builtin_clzll(v | 1);
-    const int below = (bits * 1233) >> 12; // bits * log10(2), rounded down
-    const int count = below + (v >= Pow10Int[static_cast<size_t>(below)] ? 1 : 0);
-    return count > 0 ? count : 1;
-}
+int DigitCount(uint64_t v);
 /// The text std::to_chars(value, std::chars_format::scientific, precision)
 /// writes for a finite value, as FixedChars; precision 0..17, a buffer of 32
 /// characters holds every such text.
