@@ -512,16 +512,17 @@ bool TZVM_DataManagement::CheckPhaseStep(int K, double f, TQZ_Continuity& line)
         return continuous;
     }
     const double gates = f / ref;
+    // A step up to one gate and a bit is a measurement, whatever it says (a
+    // signal that went away measures 0 Hz); lost gates only ever make the
+    // step longer, and a phase never runs backwards. The usual case, so it
+    // comes before the count of whole gates the other cases need.
+    if (continuous && gates >= -StepTolerance && gates <= 1.0 + StepTolerance) {
+        stepFrequ_[K] = IsCounterFrequency(f) ? f : 0.0;
+        return true;
+    }
     const double k = std::round(gates);
     const bool whole = k >= 1.0 && std::fabs(gates - k) <= StepTolerance;
     if (continuous) {
-        // A step up to one gate and a bit is a measurement, whatever it says
-        // (a signal that went away measures 0 Hz); lost gates only ever make
-        // the step longer, and a phase never runs backwards.
-        if (gates >= -StepTolerance && gates <= 1.0 + StepTolerance) {
-            stepFrequ_[K] = IsCounterFrequency(f) ? f : 0.0;
-            return true;
-        }
         // Nobody announced it, but the step spans more than one gate (or
         // the phase jumped back): dividing it by one gate would give a
         // wrong frequency.
