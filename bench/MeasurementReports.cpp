@@ -143,19 +143,24 @@ double ThreadCpuUs()
 // The data object with its lock timed: the longest the report thread holds
 // it for one report (the display waits that long at worst), by the wall
 // clock and by the thread's CPU time.
+// Reading the thread's CPU clock is a system call on some virtual machines,
+// a microsecond or more, so the reports are timed with the lock untimed
+// (Timing false) and the lock in a pass of its own.
 class TTimedLockData final : public TZVM_DataManagement {
 public:
+    bool Timing = true;
+
     void Lock() override
     {
         TZVM_DataManagement::Lock();
-        if (depth_++ == 0) {
+        if (depth_++ == 0 && Timing) {
             since_ = std::chrono::steady_clock::now();
             sinceCpu_ = ThreadCpuUs();
         }
     }
     void Unlock() override
     {
-        if (--depth_ == 0) {
+        if (--depth_ == 0 && Timing) {
             longest_ = std::max(longest_, std::chrono::steady_clock::now() - since_);
             longestCpuUs_ = std::max(longestCpuUs_, ThreadCpuUs() - sinceCpu_);
         }
@@ -187,14 +192,20 @@ void BM_MillionReportsWorstCase(benchmark::State& state)
         SetUp(data, dir);
         for (int r = 0; r < 2000; ++r)
             Store(data, mode, reports[r % ReportCount]);
-        for (int r = 0; r < Count; ++r) {
-            const auto t0 = std::chrono::steady_clock::now();
-            Store(data, mode, reports[r % ReportCount]);
-            us[static_cast<size_t>(r)] =
-                std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - t0).count();
-            if (r % 200000 == 199999) { // keep the disk use bounded
-                StopAndRemove(data);
-                SetUp(data, dir);
+        // First pass: each report timed; second pass: the lock timed.
+        for (const bool lockPass : {false, true}) {
+            data.Timing = lockPass;
+            for (int r = 0; r < Count; ++r) {
+                const auto t0 = std::chrono::steady_clock::now();
+                Store(data, mode, reports[r % ReportCount]);
+                if (!lockPass)
+                    us[static_cast<size_t>(r)] =
+                        std::chrono::duration<float, std::micro>(std::chrono::steady_clock::now() - t0)
+                            .count();
+                if (r % 200000 == 199999) { // keep the disk use bounded
+                    StopAndRemove(data);
+                    SetUp(data, dir);
+                }
             }
         }
         StopAndRemove(data);
@@ -208,7 +219,7 @@ void BM_MillionReportsWorstCase(benchmark::State& state)
         state.counters["lock_worst_cpu_us"] = data.LongestCpuUs();
         std::printf(
             "mode %d, 3 log files, 1,000,000 reports: median %.2f us (goal: at most 3 us), slowest %.1f us, "
-            "longest data-lock hold %.1f us (%.1f us of the thread's CPU time)\n",
+            "longest data-lock hold %.1f us (%.1f us of the thread's CPU time; a second million)\n",
             mode, median, worst, lockUs, data.LongestCpuUs());
     }
 }
