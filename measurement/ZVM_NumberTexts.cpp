@@ -11,7 +11,6 @@ namespace {
 constexpr int MaxPow10 = 19;        // 10^19 still fits in 64 bits
 constexpr int MaxFastDecimals = 27; // and 5^27
 
-constexpr const auto& Pow10 = Pow10Int;
 static_assert(Pow10Int.size() == MaxPow10 + 1);
 
 constexpr char DigitPairs[] =
@@ -85,7 +84,7 @@ bool FixedDigits(double a, int decimals, uint64_t& whole, uint64_t& frac, bool& 
     if (rest > half || (rest == half && (last & 1) != 0)) {
         roundedUp = true;
         ++frac;
-        if (decimals <= MaxPow10 && frac == Pow10[decimals]) { // carries into the integer part
+        if (decimals <= MaxPow10 && frac == Pow10Int[decimals]) { // carries into the integer part
             frac = 0;
             ++whole;
         }
@@ -116,7 +115,7 @@ bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& fra
         return false;
     whole = static_cast<uint64_t>(whole64);
     frac = static_cast<uint64_t>(below) + (rest > 0.5 ? 1 : 0);
-    if (frac == Pow10[decimals]) { // carries into the integer part
+    if (frac == Pow10Int[decimals]) { // carries into the integer part
         frac = 0;
         ++whole;
     }
@@ -185,7 +184,7 @@ int DigitCount(uint64_t v)
 {
     const int bits = 64 - __builtin_clzll(v | 1);
     const int below = (bits * 1233) >> 12; // bits * log10(2), rounded down
-    const int count = below + (v >= Pow10[below] ? 1 : 0);
+    const int count = below + (v >= Pow10Int[below] ? 1 : 0);
     return count > 0 ? count : 1;
 }
 
@@ -288,7 +287,7 @@ bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value)
     // The quotient with the digits moved to the top of 128 bits has at least
     // 127 - 70 bits (10^21 < 2^70): enough for 53 bits and a rounding bit,
     // and the remainder tells whether anything lies beyond.
-    unsigned __int128 divisor = Pow10[decimals < 19 ? decimals : 19];
+    unsigned __int128 divisor = Pow10Int[decimals < 19 ? decimals : 19];
     for (int d = 19; d < decimals; ++d)
         divisor *= 10;
     const int shift = length - 1;
@@ -341,8 +340,8 @@ size_t ScientificChars(char* buf, size_t size, double value, int precision)
     // The decimal exponent E with 10^E <= a < 10^(E+1): the logarithm's guess,
     // corrected by the truncated digits (the guess may be one off near a
     // power of ten).
-    const uint64_t low = Pow10[precision];
-    const uint64_t high = Pow10[precision + 1];
+    const uint64_t low = Pow10Int[precision];
+    const uint64_t high = Pow10Int[precision + 1];
     int exponent = static_cast<int>(std::floor(std::log10(a)));
     uint64_t digits = 0;
     for (int attempt = 0;; ++attempt) {
@@ -353,7 +352,7 @@ size_t ScientificChars(char* buf, size_t size, double value, int precision)
             return general();
         if (whole != 0 && decimals > MaxPow10)
             return general();
-        digits = whole == 0 ? frac : whole * Pow10[decimals] + frac;
+        digits = whole == 0 ? frac : whole * Pow10Int[decimals] + frac;
         const uint64_t truncated = digits - (up ? 1 : 0);
         if (truncated < low)
             --exponent;
