@@ -157,27 +157,35 @@ void PutFour(char* p, uint32_t block)
 
 // Blocks of eight digits, then four, then a pair and a digit: a frequency's
 // eight integer digits are one block, a twelve-digit part a block and four.
+// The value is below 10^count, so the highest block is the value itself and
+// needs no division.
 void PutDigits(char* p, uint64_t value, int count)
 {
-    while (count >= 8) {
+    while (count > 8) {
         count -= 8;
-        const auto block = static_cast<uint32_t>(value % 100000000);
-        value /= 100000000;
-        PutEight(p + count, block);
+        const uint64_t high = value / 100000000;
+        PutEight(p + count, static_cast<uint32_t>(value - high * 100000000));
+        value = high;
     }
-    auto rest = static_cast<uint32_t>(value % 100000000);
+    auto rest = static_cast<uint32_t>(value);
+    if (count == 8) {
+        PutEight(p, rest);
+        return;
+    }
     if (count >= 4) {
         count -= 4;
-        PutFour(p + count, rest % 10000);
-        rest /= 10000;
+        const uint32_t high = rest / 10000;
+        PutFour(p + count, rest - high * 10000);
+        rest = high;
     }
     if (count >= 2) {
         count -= 2;
-        PutPair(p + count, rest % 100);
-        rest /= 100;
+        const uint32_t high = rest / 100;
+        PutPair(p + count, rest - high * 100);
+        rest = high;
     }
     if (count == 1)
-        p[0] = static_cast<char>('0' + rest % 10);
+        p[0] = static_cast<char>('0' + rest);
 }
 
 int DigitCount(uint64_t v)

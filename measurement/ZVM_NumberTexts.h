@@ -113,7 +113,8 @@ size_t FixedChars(char* buf, size_t size, double value, int decimals);
 /// 10^decimals. False when they are beyond the integer arithmetic here
 /// (FixedChars then writes the text).
 bool FixedParts(double value, int decimals, uint64_t& whole, uint64_t& frac);
-/// Writes value's count lowest decimal digits, leading zeros included, at p.
+/// Writes value's count decimal digits, leading zeros included, at p; value
+/// is below 10^count.
 void PutDigits(char* p, uint64_t value, int count);
 /// How many decimal digits v has (one for 0).
 int DigitCount(uint64_t v);
