@@ -42,10 +42,8 @@ bool ReadDecimal(std::string_view text, char sep, double& value)
     if (head.size() + tail.size() == 0 || !ReadDigits(head, whole) || !ReadDigits(tail, fraction))
         return false;
     // ReadDigits took at most 19 decimals.
-    const unsigned __int128 digits =
-        static_cast<unsigned __int128>(whole) * Pow10Int[static_cast<size_t>(decimals)] + fraction;
     double v;
-    if (!DecimalValue(digits, decimals, v))
+    if (!DecimalPartsValue(whole, fraction, decimals, v))
         return false;
     value = negative ? -v : v;
     return true;

@@ -312,6 +312,47 @@ bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value)
     return true;
 }
 
+bool DecimalPartsValue(uint64_t whole, uint64_t fraction, int decimals, double& value)
+{
+    if (decimals < 0 || decimals > MaxPow10)
+        return false;
+    const unsigned __int128 digits =
+        static_cast<unsigned __int128>(whole) * Pow10Int[static_cast<size_t>(decimals)] + fraction;
+    if (digits < (unsigned __int128){1} << 53)
+        return DecimalValue(digits, decimals, value);
+    constexpr uint64_t Exact = uint64_t{1} << 53;
+    if (whole != 0 && whole < Exact && fraction < Exact) {
+        // The fraction is rounded once (y) and the sum once more (s).
+        // Rounding y never passes a point halfway between s and a
+        // neighbour: those points are multiples of 2^(E - 53) for s below
+        // 2^(E + 1), E >= 0, and below one they are doubles at y's
+        // precision. So s is the nearest double to the value unless the sum
+        // fell exactly on such a point, where the digits y lost decide;
+        // Dekker's two-sum gives the sum's rounding error e exactly
+        // (whole >= y) and tells. A power of two for s has a nearer point
+        // below it; both cases go the exact way.
+        const double w = static_cast<double>(static_cast<int64_t>(whole));
+        const double y =
+            static_cast<double>(static_cast<int64_t>(fraction)) / Pow10Double[static_cast<size_t>(decimals)];
+        const double s = w + y;
+        const double e = y - (s - w);
+        uint64_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        constexpr uint64_t MantissaBits = (uint64_t{1} << 52) - 1;
+        if ((bits & MantissaBits) != 0) {
+            // s >= 1, so half a unit of its last place, 2^(E - 53), is normal.
+            const uint64_t halfBits = (bits & ~MantissaBits) - (uint64_t{53} << 52);
+            double half;
+            std::memcpy(&half, &halfBits, sizeof half);
+            if (std::fabs(e) != half) {
+                value = s;
+                return true;
+            }
+        }
+    }
+    return DecimalValueWide(digits, decimals, value);
+}
+
 size_t FixedChars(char* buf, size_t size, double value, int decimals)
 {
     uint64_t whole, frac;

@@ -88,6 +88,11 @@ inline bool ReadDigits(std::string_view text, uint64_t& value)
 
 /// DecimalValue beyond its usual case.
 bool DecimalValueWide(unsigned __int128 digits, int decimals, double& value);
+/// The double nearest to whole + fraction / 10^decimals (ties to even), as
+/// DecimalValue gives it for the digits of both; fraction below
+/// 10^decimals, decimals 0..19. A report's kHz value has more digits than a
+/// double holds, and is taken here without 128-bit division.
+bool DecimalPartsValue(uint64_t whole, uint64_t fraction, int decimals, double& value);
 /// The double nearest to digits / 10^decimals (ties to even), as
 /// std::from_chars gives it for the same decimal text; false when the
 /// arguments are beyond what the integer arithmetic here takes (more than

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -276,19 +277,37 @@ bool ReadWithDecimalValue(const std::string& text, double& value)
     return DecimalValue(digits, decimals, value);
 }
 
+// The same text as its integer part and its fraction, as the report reader
+// passes them; false when either has more than 19 digits.
+bool ReadWithDecimalPartsValue(const std::string& text, double& value)
+{
+    const size_t point = std::min(text.find('.'), text.size());
+    const std::string head = text.substr(0, point);
+    const std::string tail = point < text.size() ? text.substr(point + 1) : "";
+    uint64_t whole = 0, fraction = 0;
+    return ReadDigits(head, whole) && ReadDigits(tail, fraction) &&
+           DecimalPartsValue(whole, fraction, static_cast<int>(tail.size()), value);
+}
+
 void CheckDecimal(TMismatches& m, const std::string& text, long& taken)
 {
-    double want = 0.0, got = 0.0;
+    double want = 0.0;
     std::from_chars(text.data(), text.data() + text.size(), want);
+    auto check = [&](const char* reader, double got) {
+        if (got != want) {
+            char a[40], b[40];
+            std::snprintf(a, sizeof a, "%a", got);
+            std::snprintf(b, sizeof b, "%a", want);
+            m.Check(want, 0, text + " " + reader + " " + a, text + " " + b);
+        }
+    };
+    double got = 0.0;
+    if (ReadWithDecimalPartsValue(text, got))
+        check("parts", got);
     if (!ReadWithDecimalValue(text, got))
         return;
     ++taken;
-    if (got != want) {
-        char a[40], b[40];
-        std::snprintf(a, sizeof a, "%a", got);
-        std::snprintf(b, sizeof b, "%a", want);
-        m.Check(want, 0, text + " " + a, text + " " + b);
-    }
+    check("digits", got);
 }
 
 TEST(NumberTexts, DecimalValueMatchesFromChars)
@@ -321,6 +340,33 @@ TEST(NumberTexts, DecimalValueMatchesFromChars)
         CheckDecimal(m, whole, taken);
         CheckDecimal(m, whole + ".000000000001", taken);
         CheckDecimal(m, std::to_string(tie - 1) + ".999999999999", taken);
+    }
+    // Beside the point halfway between two doubles of 1 to 2^53 (a kHz value
+    // with its 14 decimals and more), and on it where the decimals reach it:
+    // the cases where rounding the fraction first could tip the sum. Every
+    // fourth lies just below a power of two, where the doubles' spacing
+    // halves.
+    for (int i = 0; i < 20000; ++i) {
+        const int bits = 1 + static_cast<int>(rng() % 53);
+        const double low = i % 4 == 0
+                               ? std::nextafter(std::ldexp(1.0, bits), 0.0)
+                               : std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, bits - 1);
+        const long double mid = (static_cast<long double>(low) + std::nextafter(low, 2 * low)) / 2;
+        const int decimals = 10 + static_cast<int>(rng() % 10);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*Lf", decimals, mid);
+        CheckDecimal(m, text, taken);
+        std::string next = text; // one more in the last decimal
+        for (size_t at = next.size(); at-- > 0;) {
+            if (next[at] == '.')
+                continue;
+            if (next[at] != '9') {
+                ++next[at];
+                break;
+            }
+            next[at] = '0';
+        }
+        CheckDecimal(m, next, taken);
     }
     EXPECT_EQ(m.Count(), 0);
 }
