@@ -509,15 +509,21 @@ bool TZVM_DataManagement::CheckPhaseStep(int K, double f, TQZ_Continuity& line)
             stepFrequ_[K] = IsCounterFrequency(f) ? f : 0.0;
         return continuous;
     }
-    const double gates = f / ref;
     // A step up to one gate and a bit is a measurement, whatever it says (a
     // signal that went away measures 0 Hz); lost gates only ever make the
     // step longer, and a phase never runs backwards. The usual case, so it
-    // comes before the count of whole gates the other cases need.
-    if (continuous && gates >= -StepTolerance && gates <= 1.0 + StepTolerance) {
+    // comes before the count of whole gates the other cases need. A step of
+    // 0 to 1.125 gates is one for certain, also with the quotient rounded:
+    // it takes no division, which would keep every channel waiting on it.
+    auto measured = [&] {
         stepFrequ_[K] = IsCounterFrequency(f) ? f : 0.0;
         return true;
-    }
+    };
+    if (continuous && f >= 0.0 && f <= ref * (1.0 + StepTolerance / 2))
+        return measured();
+    const double gates = f / ref;
+    if (continuous && gates >= -StepTolerance && gates <= 1.0 + StepTolerance)
+        return measured();
     const double k = std::round(gates);
     const bool whole = k >= 1.0 && std::fabs(gates - k) <= StepTolerance;
     if (continuous) {

@@ -336,6 +336,37 @@ TEST_F(Replay, ReCenterBeforeTheWrapHoldsAfterIt)
     EXPECT_EQ(data->GetPhaDiffText(2), "            3.000000000000");
 }
 
+// The third report's step of channel 1, in gates of the first step: up to
+// one gate and a quarter either way is a measurement (a phase that stood
+// still too), beyond it a break that counts whole gates.
+TEST_F(Replay, PhaseStepIsMeasuredUpToAQuarterGateBeyondOne)
+{
+    struct TStepCase {
+        double gates;
+        bool measured;
+        int64_t countedGates;
+    };
+    const TStepCase cases[] = {
+        {1.0, true, 0},     {1.125, true, 0}, {1.2, true, 0},   {1.2499, true, 0},
+        {1.2501, false, 0}, {0.0, true, 0},   {-0.25, true, 0}, {-0.2501, false, 0},
+        {1.75, false, 2},   {2.0, false, 2},  {3.2, false, 3},  {0.5, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gates);
+        Fresh();
+        const auto step = static_cast<int64_t>(std::llround((c.gates - 1.0) * 10000));
+        Feed({Gate(0), Gate(1), Gate2(2, step, 0)});
+        const TQZ_Continuity line = data->GetContinuity(1);
+        EXPECT_EQ(line.Continuous(), c.measured);
+        EXPECT_EQ(Records(1).size(), c.measured ? 2u : 1u); // a frequency record needs every channel
+        if (!c.measured) {
+            EXPECT_EQ(line.Cause, TQZ_Break::PhaseStep);
+            EXPECT_EQ(line.Gates, c.countedGates);
+        }
+        EXPECT_TRUE(data->GetContinuity(2).Continuous());
+    }
+}
+
 // Gate n with channel 1 only (the channel count was turned down).
 std::string Gate1(int64_t n)
 {
