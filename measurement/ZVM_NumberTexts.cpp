@@ -109,12 +109,18 @@ bool FixedDigitsByProduct(double a, int decimals, uint64_t& whole, uint64_t& fra
     // and several): the value is below 2^53 and the product below 10^15.
     const auto whole64 = static_cast<int64_t>(a);
     const double scaled = (a - static_cast<double>(whole64)) * Pow10Double[static_cast<size_t>(decimals)];
-    const auto below = static_cast<int64_t>(scaled);
-    const double rest = scaled - static_cast<double>(below);
-    if (rest == 0.5)
+    // The nearest integer by adding 2^52: the sum's unit is one, so the
+    // addition rounds to it, and the integer stands in the sum's low bits.
+    // That is quicker to the digits than a conversion and a correction; the
+    // tie test beside it is not on their way.
+    constexpr double TwoTo52 = 4503599627370496.0;
+    const double shifted = scaled + TwoTo52;
+    uint64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    if (std::fabs(scaled - (shifted - TwoTo52)) == 0.5)
         return false;
     whole = static_cast<uint64_t>(whole64);
-    frac = static_cast<uint64_t>(below) + (rest > 0.5 ? 1 : 0);
+    frac = bits & ((uint64_t{1} << 52) - 1);
     if (frac == Pow10Int[decimals]) { // carries into the integer part
         frac = 0;
         ++whole;
