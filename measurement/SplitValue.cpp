@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-double AsDouble(const TSplitValue& A)
+double AsDoubleExtended(const TSplitValue& A)
 {
     return static_cast<double>(static_cast<long double>(A.Int) + static_cast<long double>(A.Frac));
 }

@@ -4,7 +4,9 @@
 
 #include "base/CommonTypes.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,42 @@ inline TSplitValue Sub(const TSplitValue& A, const TSplitValue& B)
     return {static_cast<int64_t>(static_cast<uint64_t>(A.Int) - static_cast<uint64_t>(B.Int)),
             A.Frac - B.Frac};
 }
+/// AsDouble where the double arithmetic below cannot tell.
+double AsDoubleExtended(const TSplitValue& A);
 /// A.Int + A.Frac in extended precision, rounded to double.
-double AsDouble(const TSplitValue& A);
+inline double AsDouble(const TSplitValue& A)
+{
+    // The extended sum rounded to double is the sum rounded once (s), unless
+    // the extended rounding put it exactly on a point halfway between two
+    // doubles (every double and halfway point is an extended value), which
+    // only a sum within one extended unit of such a point can do. The
+    // two-sum gives the sum's rounding error e exactly; for |e| that close
+    // to half a unit of s's last place, and at the ends of the range, the
+    // extended arithmetic decides. (Below a power of two the halfway point
+    // is nearer, but a sum landing there rounds to the power of two, s.)
+    // The extended sum goes through memory and would make every channel's
+    // value wait on it.
+    constexpr int64_t Exact = int64_t{1} << 53;
+    if (A.Int > -Exact && A.Int < Exact) {
+        const double a = static_cast<double>(A.Int);
+        const double s = a + A.Frac;
+        const double b = s - a;
+        const double e = (a - (s - b)) + (A.Frac - b);
+        uint64_t bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        const uint64_t exponent = (bits >> 52) & 0x7FF;
+        if (exponent > 64 && exponent < 0x7FF) {
+            const uint64_t halfBits = (exponent - 53) << 52;
+            const uint64_t unitBits = (exponent - 63) << 52;
+            double half, unit;
+            std::memcpy(&half, &halfBits, sizeof half);
+            std::memcpy(&unit, &unitBits, sizeof unit);
+            if (half - std::fabs(e) > unit)
+                return s;
+        }
+    }
+    return AsDoubleExtended(A);
+}
 /// (2 A.Int, 2 A.Frac)
 inline TSplitValue Twice(const TSplitValue& A)
 {

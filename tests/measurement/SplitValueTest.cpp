@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -296,6 +297,59 @@ TEST(SplitValue, FormatSplitMatchesTheTextOfToChars)
         if (got != want && ++mismatches <= 5)
             ADD_FAILURE() << std::hexfloat << v.Int << " " << v.Frac << " D=" << D << ": '" << got
                           << "' instead of '" << want << "'";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// AsDouble must give what the extended sum rounded to double always gave:
+// the logs' frequencies and the graph's values depend on its last bit. The
+// hard cases put the exact sum a hair beside a point halfway between two
+// doubles, where rounding twice can differ from rounding once.
+TEST(SplitValue, AsDoubleIsTheExtendedSumRounded)
+{
+    auto extended = [](const TSplitValue& v) {
+        return static_cast<double>(static_cast<long double>(v.Int) + static_cast<long double>(v.Frac));
+    };
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> frac(-1.0, 1.0);
+    const double beside[] = {0.0, 0x1p-30, 0x1p-40, 0x1p-50, 0x1p-60, 0x1p-70, 0x1p-80};
+    long mismatches = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int bits = 1 + static_cast<int>(rng() % 62);
+        const auto magnitude = static_cast<int64_t>(rng() >> (64 - bits));
+        TSplitValue v{rng() & 1 ? -magnitude : magnitude, frac(rng)};
+        if (i % 2 == 0 && bits >= 2 && bits <= 53) {
+            // An odd multiple of half a unit of the sum's last place (the
+            // unit of |Int| at 2^(bits-1) and above is 2^(bits-53)), moved
+            // by a little, within the fraction.
+            const double half = std::ldexp(1.0, bits - 54);
+            const auto odd = static_cast<double>((rng() % (uint64_t{1} << std::min(54 - bits, 50))) | 1);
+            const double step = beside[rng() % std::size(beside)] * (rng() & 1 ? 1.0 : -1.0);
+            v.Frac = (rng() & 1 ? 1.0 : -1.0) * (odd * half + step);
+            if (!(std::fabs(v.Frac) < 1.0))
+                v.Frac = frac(rng);
+        }
+        if (i % 8 == 1) {
+            // Beside the point halfway below a power of two, where the
+            // doubles' spacing halves: Int + Frac = 2^p - 2^(p-54) + a step.
+            const int p = 12 + static_cast<int>(rng() % 41);
+            const double step = std::ldexp(static_cast<double>(rng() % 5) - 2.0, -53);
+            v = {(int64_t{1} << p) - 1, 1.0 - std::ldexp(1.0, p - 54) + step};
+        }
+        if (i % 97 == 0)
+            v.Int = i % 2 ? INT64_MAX - static_cast<int64_t>(rng() % 1000) : int64_t{1} << 53;
+        const double got = AsDouble(v);
+        const double want = extended(v);
+        if (std::memcmp(&got, &want, sizeof got) != 0 && ++mismatches <= 5)
+            ADD_FAILURE() << std::hexfloat << v.Int << " " << v.Frac << ": " << got << " instead of " << want;
+    }
+    for (const TSplitValue v :
+         {TSplitValue{0, -0.0}, TSplitValue{0, 0.0}, TSplitValue{3, -3.0}, TSplitValue{1, std::nan("")},
+          TSplitValue{1, -INFINITY}, TSplitValue{-5, 1e-320}}) {
+        const double got = AsDouble(v);
+        const double want = extended(v);
+        EXPECT_TRUE(std::memcmp(&got, &want, sizeof got) == 0 || (std::isnan(got) && std::isnan(want)))
+            << v.Int << " " << v.Frac;
     }
     EXPECT_EQ(mismatches, 0);
 }
