@@ -353,8 +353,9 @@ TEST(NumberTexts, DecimalValueMatchesFromChars)
                                : std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, bits - 1);
         const long double mid = (static_cast<long double>(low) + std::nextafter(low, 2 * low)) / 2;
         const int decimals = 10 + static_cast<int>(rng() % 10);
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*Lf", decimals, mid);
+        char buf[64]; // to_chars: the text must not follow the desktop's locale
+        const std::string text(
+            buf, std::to_chars(buf, buf + sizeof buf, mid, std::chars_format::fixed, decimals).ptr);
         CheckDecimal(m, text, taken);
         std::string next = text; // one more in the last decimal
         for (size_t at = next.size(); at-- > 0;) {
