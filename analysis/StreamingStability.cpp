@@ -19,104 +19,6 @@
 
 namespace {
 
-// Fixed-capacity history; Age(0) is the newest value. Sized once in Reset.
-class TRing {
-public:
-    void Reset(size_t needed)
-    {
-        Buf_.assign(std::bit_ceil(needed), 0.0);
-        Mask_ = Buf_.size() - 1;
-        Head_ = 0;
-    }
-    void Push(double v)
-    {
-        Head_ = (Head_ + 1) & Mask_;
-        Buf_[Head_] = v;
-    }
-    double Age(size_t a) const { return Buf_[(Head_ - a) & Mask_]; }
-    size_t Bytes() const { return Buf_.capacity() * sizeof(double); }
-
-private:
-    std::vector<double> Buf_;
-    size_t Mask_ = 0;
-    size_t Head_ = 0;
-};
-
-// Sum of squared terms: short plain runs, then a compensated total.
-class TTermAccumulator {
-public:
-    void Add(double d)
-    {
-        Run_ += d * d;
-        ++Terms_;
-        if (++Pending_ == 64) {
-            Total_.Add(Run_);
-            Run_ = 0.0;
-            Pending_ = 0;
-        }
-    }
-    /// Terms summed elsewhere: their sum of squares and their number.
-    void AddRun(double sumSquares, int64_t terms)
-    {
-        Total_.Add(sumSquares);
-        Terms_ += terms;
-    }
-    TTermSum Sum() const
-    {
-        TCompensatedSum t = Total_;
-        t.Add(Run_);
-        return {t.Value(), Terms_};
-    }
-
-private:
-    TCompensatedSum Total_;
-    double Run_ = 0.0;
-    int Pending_ = 0;
-    int64_t Terms_ = 0;
-};
-
-// One averaging factor m = 2^k with its stride s: the phase sampled every s
-// points, the sums of s-point blocks, the sums of m-point windows (R = m / s
-// blocks) at every s-th start, and the three sums of squared terms.
-struct TLevel {
-    int64_t M = 1;
-    int64_t S = 1;
-    int64_t R = 1;
-    TRing Samples; ///< x at multiples of S, ages up to 3R
-    TRing Blocks;  ///< block sums, ages up to R
-    TRing Windows; ///< window sums, ages up to 2R
-    int64_t BlocksPushed = 0;
-    double WindowSum = 0.0;
-    /// Stride-1 levels: the MDEV term w0 - 2 w1 + w2 of the three m-point
-    /// windows ending at the newest point.
-    double ModTerm = 0.0;
-    int64_t SinceExact = 0;
-    TTermAccumulator Allan, Hadamard, Modified;
-    /// Hadamard terms starting at multiples of m only: HDEV.
-    TTermAccumulator HadamardSpaced;
-    TNoiseAccumulator Noise;
-
-    void Reset(int k)
-    {
-        M = int64_t{1} << k;
-        S = TStreamingStability::StrideFor(M);
-        R = M / S;
-        // Stride-1 levels read the phase history all of them share.
-        if (S > 1) {
-            Samples.Reset(static_cast<size_t>(3 * R + 1));
-            Blocks.Reset(static_cast<size_t>(R + 1));
-            Windows.Reset(static_cast<size_t>(2 * R + 1));
-        }
-        BlocksPushed = 0;
-        WindowSum = 0.0;
-        ModTerm = 0.0;
-        SinceExact = 0;
-        Allan = Hadamard = Modified = HadamardSpaced = TTermAccumulator{};
-        Noise.Clear();
-    }
-    size_t Bytes() const { return sizeof(TLevel) + Samples.Bytes() + Blocks.Bytes() + Windows.Bytes(); }
-};
-
 // Levels 0 .. log2(kFullStrideFactor) keep every term (stride 1).
 constexpr int kDenseLevels =
     std::countr_zero(static_cast<uint64_t>(TStreamingStability::kFullStrideFactor)) + 1;
@@ -129,6 +31,104 @@ int Order(TDeviation d)
 } // namespace
 
 struct TStreamingStability::TState {
+    // Fixed-capacity history; Age(0) is the newest value. Sized once in Reset.
+    class TRing {
+    public:
+        void Reset(size_t needed)
+        {
+            Buf_.assign(std::bit_ceil(needed), 0.0);
+            Mask_ = Buf_.size() - 1;
+            Head_ = 0;
+        }
+        void Push(double v)
+        {
+            Head_ = (Head_ + 1) & Mask_;
+            Buf_[Head_] = v;
+        }
+        double Age(size_t a) const { return Buf_[(Head_ - a) & Mask_]; }
+        size_t Bytes() const { return Buf_.capacity() * sizeof(double); }
+
+    private:
+        std::vector<double> Buf_;
+        size_t Mask_ = 0;
+        size_t Head_ = 0;
+    };
+
+    // Sum of squared terms: short plain runs, then a compensated total.
+    class TTermAccumulator {
+    public:
+        void Add(double d)
+        {
+            Run_ += d * d;
+            ++Terms_;
+            if (++Pending_ == 64) {
+                Total_.Add(Run_);
+                Run_ = 0.0;
+                Pending_ = 0;
+            }
+        }
+        /// Terms summed elsewhere: their sum of squares and their number.
+        void AddRun(double sumSquares, int64_t terms)
+        {
+            Total_.Add(sumSquares);
+            Terms_ += terms;
+        }
+        TTermSum Sum() const
+        {
+            TCompensatedSum t = Total_;
+            t.Add(Run_);
+            return {t.Value(), Terms_};
+        }
+
+    private:
+        TCompensatedSum Total_;
+        double Run_ = 0.0;
+        int Pending_ = 0;
+        int64_t Terms_ = 0;
+    };
+
+    // One averaging factor m = 2^k with its stride s: the phase sampled every s
+    // points, the sums of s-point blocks, the sums of m-point windows (R = m / s
+    // blocks) at every s-th start, and the three sums of squared terms.
+    struct TLevel {
+        int64_t M = 1;
+        int64_t S = 1;
+        int64_t R = 1;
+        TRing Samples; ///< x at multiples of S, ages up to 3R
+        TRing Blocks;  ///< block sums, ages up to R
+        TRing Windows; ///< window sums, ages up to 2R
+        int64_t BlocksPushed = 0;
+        double WindowSum = 0.0;
+        /// Stride-1 levels: the MDEV term w0 - 2 w1 + w2 of the three m-point
+        /// windows ending at the newest point.
+        double ModTerm = 0.0;
+        int64_t SinceExact = 0;
+        TTermAccumulator Allan, Hadamard, Modified;
+        /// Hadamard terms starting at multiples of m only: HDEV.
+        TTermAccumulator HadamardSpaced;
+        TNoiseAccumulator Noise;
+
+        void Reset(int k)
+        {
+            M = int64_t{1} << k;
+            S = TStreamingStability::StrideFor(M);
+            R = M / S;
+            // Stride-1 levels read the phase history all of them share.
+            if (S > 1) {
+                Samples.Reset(static_cast<size_t>(3 * R + 1));
+                Blocks.Reset(static_cast<size_t>(R + 1));
+                Windows.Reset(static_cast<size_t>(2 * R + 1));
+            }
+            BlocksPushed = 0;
+            WindowSum = 0.0;
+            ModTerm = 0.0;
+            SinceExact = 0;
+            Allan = Hadamard = Modified = HadamardSpaced = TTermAccumulator{};
+            Noise.Clear();
+        }
+        size_t Bytes() const { return sizeof(TLevel) + Samples.Bytes() + Blocks.Bytes() + Windows.Bytes(); }
+    };
+
     double Tau0 = 1.0;
     int64_t N = 0;
     int64_t GapRuns = 0;
@@ -504,8 +504,8 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation d, double cf) const
     }
     const int64_t maxAf = LargestAveragingFactor(State->N, d);
     const double tau0 = State->Tau0;
-    const TLevel* told = nullptr; // the longest level so far with enough points to tell the noise
-    for (const TLevel& L : State->Levels) {
+    const TState::TLevel* told = nullptr; // the longest level so far with enough points to tell the noise
+    for (const TState::TLevel& L : State->Levels) {
         if (L.M > maxAf)
             break;
         const TTermSum sum = d == TDeviation::Oadev   ? L.Allan.Sum()
@@ -519,7 +519,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation d, double cf) const
         // Too few points at this level: the noise is told at the longest
         // octave below that has enough (the batch engine can take any factor
         // between; the row says which one it used).
-        const TLevel& N = told ? *told : L;
+        const TState::TLevel& N = told ? *told : L;
         const auto ratio = [&]() -> std::optional<double> {
             const TTermSum mod = N.Modified.Sum();
             const TTermSum plain = N.Allan.Sum();
@@ -572,7 +572,7 @@ TStabilityResult TStreamingStability::Snapshot(TDeviation d, double cf) const
 size_t TStreamingStability::MemoryBytes() const
 {
     size_t bytes = sizeof(*this) + sizeof(TState) + State->Lin.capacity() * sizeof(double);
-    for (const TLevel& L : State->Levels)
-        bytes += L.Bytes() - sizeof(TLevel);
+    for (const TState::TLevel& L : State->Levels)
+        bytes += L.Bytes() - sizeof(TState::TLevel);
     return bytes;
 }
