@@ -159,9 +159,10 @@ TEST(NoiseIdentification, LongRecordsIdentifyAsShortOnesDo)
         for (size_t k = 0; k < 8; ++k) {
             EXPECT_EQ(r.Rows[k].Alpha, 0) << DeviationName(d) << " AF " << r.Rows[k].Af;
             // White FM of unit steps: ADEV(tau) = 1 / sqrt(tau).
-            if (d == TDeviation::Oadev)
+            if (d == TDeviation::Oadev) {
                 EXPECT_NEAR(r.Rows[k].Sigma.value() * std::sqrt(r.Rows[k].Tau), 1.0, 0.1)
                     << "AF " << r.Rows[k].Af;
+            }
         }
     }
 }

@@ -16,14 +16,15 @@ std::vector<TStabilityResult> Results()
     oadev.Tau0 = 1.0;
     oadev.Points = 1001;
     oadev.Gaps = 0;
-    oadev.Rows.push_back({1, 1.0, 999, 0, 0.29223, 0.28515, 0.29987, 998.0});
-    oadev.Rows.push_back({2, 2.0, 997, -1, 0.1 + 0.2, 0.1, 1e-300, 12.5});
+    oadev.Rows.push_back({1, 1.0, 999, 0, 0.29223, 0.28515, 0.29987, 998.0, std::nullopt, std::nullopt, 0.0});
+    oadev.Rows.push_back({2, 2.0, 997, -1, 0.1 + 0.2, 0.1, 1e-300, 12.5, std::nullopt, std::nullopt, 0.0});
     TStabilityResult mtie;
     mtie.Deviation = TDeviation::Mtie;
     mtie.Tau0 = 0.001;
     mtie.Points = 4;
     mtie.Gaps = 1;
-    mtie.Rows.push_back({1, 0.001, 3, std::nullopt, 2.5e-9, std::nullopt, std::nullopt, 0.0});
+    mtie.Rows.push_back({1, 0.001, 3, std::nullopt, 2.5e-9, std::nullopt, std::nullopt, 0.0, std::nullopt,
+                         std::nullopt, 0.0});
     return {oadev, mtie};
 }
 
@@ -82,12 +83,26 @@ TEST(ToolReportFormat, HatSourcesWithANegativeEstimate)
                     {{.Af = 1,
                       .Tau = 0.5,
                       .N = 97,
+                      .Alpha = std::nullopt,
                       .Sigma = 2e-10,
                       .Min = 1.5e-10,
                       .Max = 3e-10,
                       .Edf = 40.0,
+                      .AlphaAf = std::nullopt,
+                      .Part = std::nullopt,
                       .Variance = 4e-20}}},
-                   {"channel 2", {{.Af = 1, .Tau = 0.5, .N = 97, .Max = 1e-10, .Variance = -1e-21}}}};
+                   {"channel 2",
+                    {{.Af = 1,
+                      .Tau = 0.5,
+                      .N = 97,
+                      .Alpha = std::nullopt,
+                      .Sigma = std::nullopt,
+                      .Min = std::nullopt,
+                      .Max = 1e-10,
+                      .Edf = 0.0,
+                      .AlphaAf = std::nullopt,
+                      .Part = std::nullopt,
+                      .Variance = -1e-21}}}};
     const std::string table = FormatHatTable({hat}, 0.683);
     EXPECT_NE(
         table.find("Modified Allan deviation (MDEV-HAT) of time base   tau0 0.5 s   100 points   0 gaps"),
