@@ -29,10 +29,10 @@ double TZVM_DataManagement::FrequencyFromPhase(int K) const
 {
     // The phase field starts again at 0 after 10^12 periods (about a day at
     // 10 MHz): the advance is taken modulo that.
-    const double perSecond = AsDouble(WrapPeriods(Sub(CurValue[K], PrevValue[K]))) * 1000.0;
+    const double periods = AsDouble(WrapPeriods(Sub(CurValue[K], PrevValue[K])));
     // A division by one is exact: the shortest gate, where every report
-    // counts, saves it.
-    return ValueHeader.IntervalMs == 1 ? perSecond : perSecond / ValueHeader.IntervalMs;
+    // counts, skips it.
+    return ValueHeader.IntervalMs == 1 ? periods * 1000.0 : periods * 1000.0 / ValueHeader.IntervalMs;
 }
 
 void TZVM_DataManagement::FrequencyConversion(int K, bool convertPhase, bool measured)
