@@ -3,10 +3,10 @@
 // fraction: a double alone would lose the last decimals of a large phase.
 
 #include "base/CommonTypes.h"
+#include "measurement/ZVM_NumberTexts.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,16 +45,11 @@ inline double AsDouble(const TSplitValue& A)
         const double s = a + A.Frac;
         const double b = s - a;
         const double e = (a - (s - b)) + (A.Frac - b);
-        uint64_t bits;
-        std::memcpy(&bits, &s, sizeof bits);
-        const uint64_t exponent = (bits >> 52) & 0x7FF;
-        if (exponent > 64 && exponent < 0x7FF) {
-            const uint64_t halfBits = (exponent - 53) << 52;
-            const uint64_t unitBits = (exponent - 63) << 52;
-            double half, unit;
-            std::memcpy(&half, &halfBits, sizeof half);
-            std::memcpy(&unit, &unitBits, sizeof unit);
-            if (half - std::fabs(e) > unit)
+        // Finite and far from the subnormals, so both powers are normal.
+        const int E = BinaryExponent(s);
+        if (E > 64 - 1023 && E < 1024) {
+            const double half = PowerOfTwo(E - 53);
+            if (half - std::fabs(e) > PowerOfTwo(E - 63))
                 return s;
         }
     }

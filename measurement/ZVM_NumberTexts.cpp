@@ -278,10 +278,7 @@ double TimesPowerOfTwo(double m, int e)
 {
     if (e < -1022 || e > 1023)
         return std::ldexp(m, e);
-    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-    double scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    return m * scale;
+    return m * PowerOfTwo(e);
 }
 
 } // namespace
@@ -342,18 +339,11 @@ bool DecimalPartsValue(uint64_t whole, uint64_t fraction, int decimals, double& 
             static_cast<double>(static_cast<int64_t>(fraction)) / Pow10Double[static_cast<size_t>(decimals)];
         const double s = w + y;
         const double e = y - (s - w);
-        uint64_t bits;
-        std::memcpy(&bits, &s, sizeof bits);
-        constexpr uint64_t MantissaBits = (uint64_t{1} << 52) - 1;
-        if ((bits & MantissaBits) != 0) {
-            // s >= 1, so half a unit of its last place, 2^(E - 53), is normal.
-            const uint64_t halfBits = (bits & ~MantissaBits) - (uint64_t{53} << 52);
-            double half;
-            std::memcpy(&half, &halfBits, sizeof half);
-            if (std::fabs(e) != half) {
-                value = s;
-                return true;
-            }
+        // s >= 1, so half a unit of its last place, 2^(E - 53), is normal.
+        const double power = PowerOfTwo(BinaryExponent(s));
+        if (s != power && std::fabs(e) != power * 0x1p-53) {
+            value = s;
+            return true;
         }
     }
     return DecimalValueWide(digits, decimals, value);

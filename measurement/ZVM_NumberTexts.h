@@ -35,6 +35,23 @@ inline constexpr auto Pow10Int = [] {
         p[i] = p[i - 1] * 10;
     return p;
 }();
+/// 2^e for e in -1022 .. 1023 (a normal double), built from its bits: no
+/// library call where every report needs one.
+inline double PowerOfTwo(int e)
+{
+    const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+    double p;
+    std::memcpy(&p, &bits, sizeof p);
+    return p;
+}
+/// The exponent E of a finite double d != 0 with 2^E <= |d| < 2^(E+1), for a
+/// normal d.
+inline int BinaryExponent(double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+}
 /// Powers of ten as doubles, 10^0 .. 10^19 (exact: 5^19 < 2^53).
 inline constexpr double Pow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
